@@ -1,0 +1,29 @@
+#pragma once
+
+#include "subtitlerow.h"
+
+#include <QString>
+#include <functional>
+
+// The controls as they stood at the click that started a job; the job reads
+// nothing else of the window.
+struct ControlSnapshot {
+    QString filename;
+    QString fontx;
+    QString ifkaraok;
+    QString pricolor0;
+    QString alignment0;
+    int zijianju = 0;
+    int zitisize = 15;
+    SubtitleRows rowlist; // burn-in only; empty for the generation job
+};
+
+// What a job may send back to the window. Each callable may be called from
+// any thread; the window delivers them queued to the GUI thread.
+struct JobOutlet {
+    std::function<void(const QString &percent)> signal1;     // progress, decimal digits
+    std::function<void(const SubtitleRows &rows)> rowsready;  // the generated rows
+    std::function<void(const QString &message)> notice;       // a short note for the user
+};
+
+using JobBody = std::function<void(const ControlSnapshot &, const JobOutlet &)>;
