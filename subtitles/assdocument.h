@@ -1,0 +1,71 @@
+#pragma once
+
+#include "subtitlerow.h"
+#include "timeline.h"
+
+#include <QString>
+
+// The values a writer puts into a document's style line and event lines.
+// Colours stand in their ASS form ("&H" then blue, green, red), unconverted.
+struct SubtitleStyle {
+    QString font;
+    QString fontsize;
+    QString PrimaryColour;
+    QString SecondaryColour; // also written as the outline and back colour
+    QString alignment;
+    int fontspace = 0;
+    QString ifkaraok;        // the mode text; "卡拉OK模式" selects karaoke lines
+};
+
+// The two ASS documents of the program: 字幕/final.ass, generated from the
+// timeline and read back into the table, and 字幕/f-final.ass, written from the
+// table rows for the burn-in. Both are UTF-8 without a byte-order mark, with
+// the platform's line end, and are only ever appended to: the job's workspace
+// reset is what makes each one start empty.
+namespace AssDocument {
+
+QString finalasspath();  // 字幕/final.ass
+QString ffinalasspath(); // 字幕/f-final.ass
+
+bool iskaraoke(const QString &ifkaraok);
+
+// Whole seconds as hh:mm:ss.00, the hours taken modulo 24. Throws
+// SubtitlesError on a negative number.
+QString timetext(int seconds);
+
+// Reads hh:mm:ss[.fraction] (further ":" fields ignored, the fraction
+// dropped) as whole seconds. Each of the three parts is a decimal integer
+// with optional blanks around it and one optional sign. Throws
+// SubtitlesError, quoting the text, on anything else.
+qint64 timech(const QString &text);
+
+// Lines 1 to 12 of a document, each followed by "\n".
+QString headertext(const SubtitleStyle &style);
+
+// One "Dialogue:" line without its line end. Line breaks inside the fields
+// become ASS hard breaks, so that every event stays on one line.
+QString eventline(const QString &start, const QString &end, qint64 durationSeconds, const QString &text, bool karaoke);
+
+// Append the text to final.ass / f-final.ass, "\n" written as the platform's
+// line end. Throw SubtitlesError with the path when the file cannot be opened
+// (the 字幕 folder missing included) or written.
+void writeass(const QString &text);
+void writefass(const QString &text);
+
+// The generated document: the header, then one event line per timeline
+// entry, texts of more than ten characters split into timed karaoke pieces.
+void prodass(const SubtitleStyle &style, const Timeline &timeline);
+
+// The styled document: the header, then one event line per row, its time
+// texts unchanged and its text whole. Throws SubtitlesError at the first row
+// whose time texts are invalid, after the rows before it were written.
+void writenewass(const SubtitleStyle &style, const SubtitleRows &rows);
+
+// The dialogue lines of final.ass as rows, karaoke tags removed.
+SubtitleRows readass();
+// The same for any document. Throws SubtitlesError when the file cannot be
+// read, is not valid UTF-8 or has a "Dialogue" line with fewer than nine
+// commas.
+SubtitleRows readassfile(const QString &path);
+
+} // namespace AssDocument
