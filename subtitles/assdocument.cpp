@@ -61,13 +61,31 @@ bool iskaraoke(const QString &ifkaraok)
 
 QString headertext(const SubtitleStyle &style)
 {
+    // In the order of the styles Format line.
     const QStringList values = {
-        QStringLiteral("ok"),  style.font,          style.fontsize,        style.PrimaryColour,
-        style.SecondaryColour, style.SecondaryColour, style.SecondaryColour, QStringLiteral("0"),
-        QStringLiteral("0"),   QStringLiteral("0"), QStringLiteral("0"),   QStringLiteral("100"),
-        QStringLiteral("100"), QString::number(style.fontspace),           QStringLiteral("0"),
-        QStringLiteral("1"),   QStringLiteral("1"), QStringLiteral("0"),   style.alignment,
-        QStringLiteral("10"),  QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("0"),
+        QStringLiteral("ok"),             // Name
+        style.font,                       // Fontname
+        style.fontsize,                   // Fontsize
+        style.PrimaryColour,              // PrimaryColour
+        style.SecondaryColour,            // SecondaryColour
+        style.SecondaryColour,            // OutlineColour
+        style.SecondaryColour,            // BackColour
+        QStringLiteral("0"),              // Bold
+        QStringLiteral("0"),              // Italic
+        QStringLiteral("0"),              // Underline
+        QStringLiteral("0"),              // StrikeOut
+        QStringLiteral("100"),            // ScaleX
+        QStringLiteral("100"),            // ScaleY
+        QString::number(style.fontspace), // Spacing
+        QStringLiteral("0"),              // Angle
+        QStringLiteral("1"),              // BorderStyle
+        QStringLiteral("1"),              // Outline
+        QStringLiteral("0"),              // Shadow
+        style.alignment,                  // Alignment
+        QStringLiteral("10"),             // MarginL
+        QStringLiteral("10"),             // MarginR
+        QStringLiteral("10"),             // MarginV
+        QStringLiteral("0"),              // Encoding
     };
     const QStringList lines = {
         QStringLiteral("[Script Info]"),

@@ -99,10 +99,10 @@ SubtitleRows readassfile(const QString &path)
                 ++line;
         }
         throw SubtitlesError(QStringLiteral("%1 is not valid UTF-8: byte %2 (0x%3) on line %4")
-                                 .arg(path)
-                                 .arg(invalid)
-                                 .arg(static_cast<unsigned char>(bytes.at(invalid)), 2, 16, QLatin1Char('0'))
-                                 .arg(line));
+                                 .arg(path, QString::number(invalid),
+                                      QStringLiteral("%1").arg(static_cast<unsigned char>(bytes.at(invalid)), 2, 16,
+                                                               QLatin1Char('0')),
+                                      QString::number(line)));
     }
 
     static const QRegularExpression karaokeTag(QStringLiteral("\\{\\\\K[0-9]+\\}"));
@@ -120,10 +120,7 @@ SubtitleRows readassfile(const QString &path)
         }
         if (found < 9)
             throw SubtitlesError(QStringLiteral("%1 line %2 has %3 commas where a dialogue line has at least nine: %4")
-                                     .arg(path)
-                                     .arg(n + 1)
-                                     .arg(found)
-                                     .arg(line));
+                                     .arg(path, QString::number(n + 1), QString::number(found), line));
         QString text = line.mid(commas[8] + 1);
         text.remove(karaokeTag);
         rows.append(SubtitleRow{line.mid(commas[0] + 1, commas[1] - commas[0] - 1),

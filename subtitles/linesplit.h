@@ -34,7 +34,8 @@ TextPieces finalcuttext(const QString &text);
 
 // Shares the span [start, end] among k pieces: equal whole seconds, the
 // remainder one second each to the first pieces. A span that runs backwards
-// gives every piece [start, start]. Throws SubtitlesError when k < 1.
+// gives every piece [start, start]. Throws SubtitlesError when k < 1 or the
+// span does not fit an int.
 QList<TimedPiece> finalcuttime(int k, int start, int end);
 
 // The pieces of the text over [start, end], texts filled in, in time order.

@@ -228,6 +228,7 @@ void TestAssDocument::timechInvalid_data()
     QTest::newRow("fraction in the minutes") << QStringLiteral("00:01.5:00");
     QTest::newRow("comma for a colon") << QStringLiteral("00,00,05");
     QTest::newRow("thirteen digits") << QStringLiteral("1000000000000:00:00");
+    QTest::newRow("percent signs") << QStringLiteral("%1:%2:%3");
 }
 
 void TestAssDocument::timechInvalid()
@@ -410,6 +411,9 @@ void TestAssDocument::writenewassCases_data()
     QTest::newRow("braces and commas unescaped")
         << SubtitleRows{{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("{\\b1}a,b")}}
         << karaokeMode << QStringList{QStringLiteral("Dialogue: 0,00:00:00.00,00:00:01.00,ok,,0,0,0,Karaoke,{\\K100}{\\b1}a,b")};
+    QTest::newRow("percent signs kept")
+        << SubtitleRows{{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("100%1 %2%")}} << plainMode
+        << QStringList{QStringLiteral("Dialogue: 0,00:00:00.00,00:00:01.00,ok,,0,0,0,,100%1 %2%")};
 }
 
 void TestAssDocument::writenewassCases()
