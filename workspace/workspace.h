@@ -1,10 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <stdexcept>
 
 // The four working folders live under the current directory; every path is
 // formed afresh from it, with forward slashes.
 namespace Workspace {
+
+// A working folder that could not be made ready; the message names it.
+class WorkspaceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 QString ospath();
 QString newDirName();   // "cache": the extracted sound track and test.txt
@@ -12,7 +19,35 @@ QString newWavName();   // "wavcache": the speech segments 0.wav, 1.wav, ...
 QString newVideoName(); // "新视频": the burned-in videos
 QString newAssName();   // "字幕": final.ass and f-final.ass
 
-// The file name without its last suffix: talk.final.mp4 -> talk.final.
+// The file name without its last suffix: talk.final.mp4 -> talk.final. A
+// name whose only dot leads it (.clip) is its own stem.
 QString stem(const QString &path);
+
+// Working files named after the chosen video.
+QString wavname(const QString &video);     // cache/<stem>.wav
+QString ffvideopath(const QString &video); // 新视频/<stem>.mp4
+
+// Fixed working files.
+QString timestampsPath();   // cache/test.txt
+QString finalAssPath();     // 字幕/final.ass
+QString styledAssPath();    // 字幕/f-final.ass
+QString styledAssCopyPath(); // f-final.ass in the current directory, read by the burn-in
+
+// Deletes one file. Never fails towards the caller: on any failure (missing,
+// a folder, refused) it writes "not found" and the path as one line to the
+// standard output and returns.
+void removefile(const QString &path);
+
+// Removes a folder and everything beneath it; when that fails, tries once
+// more with the platform's own tree removal and ignores the outcome. Only a
+// real folder is removed: a plain file or a symbolic link at the path stays,
+// and links inside the tree are removed without being followed.
+void removedir(const QString &path);
+
+// Empties "cache", "wavcache" and "字幕" and makes sure "新视频" exists, in
+// the order cache, wavcache, 新视频, 字幕. The burned-in videos in 新视频 are
+// kept: they are the user's results. Throws WorkspaceError naming the folder
+// that could not be created; the folders after it are left untouched.
+void resetworkspace();
 
 } // namespace Workspace

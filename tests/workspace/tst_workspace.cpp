@@ -1,0 +1,278 @@
+#include "fixtures.h"
+#include "workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Runs an action with the standard output sent to a file, and gives back
+// what was written.
+template <typename Action>
+QByteArray captureStdout(Action action)
+{
+    QTemporaryFile sink;
+    if (!sink.open())
+        return "capture failed";
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(sink.handle(), STDOUT_FILENO);
+    action();
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    return testsupport::readAll(sink.fileName());
+}
+
+bool makeFile(const QString &path, const QByteArray &data = "data")
+{
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && testsupport::writeAll(path, data);
+}
+
+bool isEmptyFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink()
+           && QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+const QStringList folderNames = {QStringLiteral("cache"), QStringLiteral("wavcache"), QStringLiteral("新视频"),
+                                 QStringLiteral("字幕")};
+
+} // namespace
+
+class TestWorkspace : public QObject {
+    Q_OBJECT
+
+private slots:
+    void workingPaths_data();
+    void workingPaths();
+    void removefileCases_data();
+    void removefileCases();
+    void removedirCases_data();
+    void removedirCases();
+    void resetFromNothing();
+    void resetFromFullFoldersKeepsVideos();
+    void resetStopsAtBlockedFolder_data();
+    void resetStopsAtBlockedFolder();
+};
+
+void TestWorkspace::workingPaths_data()
+{
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("stem");
+
+    QTest::newRow("plain") << QStringLiteral("/videos/talk.mp4") << QStringLiteral("talk");
+    QTest::newRow("two suffixes") << QStringLiteral("/videos/talk.final.mp4") << QStringLiteral("talk.final");
+    QTest::newRow("no suffix") << QStringLiteral("/videos/talk") << QStringLiteral("talk");
+    QTest::newRow("dot in folder") << QStringLiteral("/v.1/talk") << QStringLiteral("talk");
+    QTest::newRow("hidden name") << QStringLiteral("/videos/.talk") << QStringLiteral(".talk");
+    QTest::newRow("hidden with suffix") << QStringLiteral("/videos/.talk.mp4") << QStringLiteral(".talk");
+    QTest::newRow("trailing dot") << QStringLiteral("talk.") << QStringLiteral("talk");
+    QTest::newRow("chinese and blanks") << QStringLiteral("/我的 视频/会议 记录.mp4") << QStringLiteral("会议 记录");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestWorkspace::workingPaths()
+{
+    QFETCH(QString, video);
+    QFETCH(QString, stem);
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+
+    QCOMPARE(Workspace::stem(video), stem);
+    const QString base = QDir::fromNativeSeparators(QDir::currentPath());
+    QCOMPARE(Workspace::wavname(video), base + QStringLiteral("/cache/") + stem + QStringLiteral(".wav"));
+    QCOMPARE(Workspace::ffvideopath(video), base + QStringLiteral("/新视频/") + stem + QStringLiteral(".mp4"));
+}
+
+void TestWorkspace::removefileCases_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // what lies at the path beforehand
+    QTest::addColumn<bool>("reported");
+
+    QTest::newRow("missing") << QStringLiteral("gone.wav") << QStringLiteral("none") << true;
+    QTest::newRow("missing, chinese name") << QStringLiteral("字幕 文件.ass") << QStringLiteral("none") << true;
+    QTest::newRow("existing file") << QStringLiteral("f-final.ass") << QStringLiteral("file") << false;
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("folder") << true;
+    QTest::newRow("empty path") << QString() << QStringLiteral("none") << true;
+}
+
+void TestWorkspace::removefileCases()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, reported);
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+
+    const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+    if (kind == QLatin1String("file"))
+        QVERIFY(makeFile(path));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(makeFile(path + QStringLiteral("/inner.txt")));
+
+    const QByteArray output = captureStdout([&] { Workspace::removefile(path); });
+
+    QCOMPARE(output, reported ? QByteArray("not found" + path.toUtf8() + '\n') : QByteArray());
+    QVERIFY(!QFileInfo(path).isFile());
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("/inner.txt")));
+}
+
+void TestWorkspace::removedirCases_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("gone");
+
+    QTest::newRow("missing") << QStringLiteral("missing") << true;
+    QTest::newRow("empty folder") << QStringLiteral("empty") << true;
+    QTest::newRow("nested tree") << QStringLiteral("tree") << true;
+    QTest::newRow("plain file stays") << QStringLiteral("file") << false;
+    QTest::newRow("link to a folder stays") << QStringLiteral("link") << false;
+    QTest::newRow("tree holding a link") << QStringLiteral("innerlink") << true;
+}
+
+void TestWorkspace::removedirCases()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, gone);
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+
+    const QString target = dir.filePath(QStringLiteral("target"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    QVERIFY(makeFile(outside + QStringLiteral("/keep.txt")));
+
+    if (layout == QLatin1String("empty"))
+        QVERIFY(QDir().mkdir(target));
+    if (layout == QLatin1String("tree")) {
+        QVERIFY(makeFile(target + QStringLiteral("/a.wav")));
+        QVERIFY(makeFile(target + QStringLiteral("/.hidden")));
+        QVERIFY(makeFile(target + QStringLiteral("/子 目录/深/0.wav")));
+    }
+    if (layout == QLatin1String("file"))
+        QVERIFY(makeFile(target, "plain"));
+    if (layout == QLatin1String("link"))
+        QVERIFY(QFile::link(outside, target));
+    if (layout == QLatin1String("innerlink")) {
+        QVERIFY(makeFile(target + QStringLiteral("/a.wav")));
+        QVERIFY(QFile::link(outside, target + QStringLiteral("/link")));
+    }
+
+    Workspace::removedir(target);
+
+    if (gone)
+        QVERIFY(!QFileInfo(target).exists() && !QFileInfo(target).isSymLink());
+    else
+        QVERIFY(QFileInfo(target).exists());
+    if (layout == QLatin1String("file"))
+        QCOMPARE(testsupport::readAll(target), QByteArray("plain"));
+    // Nothing behind a link is ever touched.
+    QCOMPARE(testsupport::readAll(outside + QStringLiteral("/keep.txt")), QByteArray("data"));
+}
+
+void TestWorkspace::resetFromNothing()
+{
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+
+    Workspace::resetworkspace();
+
+    for (const QString &name : folderNames)
+        QVERIFY2(isEmptyFolder(dir.filePath(name)), qPrintable(name));
+    QCOMPARE(Workspace::newDirName(), QDir::fromNativeSeparators(QDir::currentPath()) + QStringLiteral("/cache"));
+}
+
+void TestWorkspace::resetFromFullFoldersKeepsVideos()
+{
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("cache/talk.wav"))));
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("cache/test.txt"))));
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("cache/sub/deeper/x.bin"))));
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("wavcache/0.wav"))));
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("wavcache/1.wav"))));
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("字幕/final.ass"))));
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("字幕/f-final.ass"))));
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("新视频/talk.mp4")), "first video"));
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("新视频/会议.mp4")), "second video"));
+
+    Workspace::resetworkspace();
+    Workspace::resetworkspace(); // a second reset finds all four present
+
+    QVERIFY(isEmptyFolder(dir.filePath(QStringLiteral("cache"))));
+    QVERIFY(isEmptyFolder(dir.filePath(QStringLiteral("wavcache"))));
+    QVERIFY(isEmptyFolder(dir.filePath(QStringLiteral("字幕"))));
+    QCOMPARE(testsupport::readAll(dir.filePath(QStringLiteral("新视频/talk.mp4"))), QByteArray("first video"));
+    QCOMPARE(testsupport::readAll(dir.filePath(QStringLiteral("新视频/会议.mp4"))), QByteArray("second video"));
+}
+
+void TestWorkspace::resetStopsAtBlockedFolder_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<bool>("asLink"); // a link to a full folder instead of a plain file
+
+    for (const QString &name : folderNames) {
+        QTest::newRow(qPrintable(QStringLiteral("plain file named ") + name)) << name << false;
+    }
+    QTest::newRow("link named cache") << QStringLiteral("cache") << true;
+}
+
+void TestWorkspace::resetStopsAtBlockedFolder()
+{
+    QFETCH(QString, blocked);
+    QFETCH(bool, asLink);
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(makeFile(elsewhere + QStringLiteral("/keep.txt")));
+    for (const QString &name : folderNames) {
+        const QString path = dir.filePath(name);
+        if (name == blocked && asLink)
+            QVERIFY(QFile::link(elsewhere, path));
+        else if (name == blocked)
+            QVERIFY(makeFile(path, "in the way"));
+        else
+            QVERIFY(makeFile(path + QStringLiteral("/marker")));
+    }
+
+    QString message;
+    try {
+        Workspace::resetworkspace();
+    } catch (const Workspace::WorkspaceError &error) {
+        message = QString::fromStdString(error.what());
+    }
+    QVERIFY2(message.contains(QDir::fromNativeSeparators(QDir::currentPath()) + QLatin1Char('/') + blocked),
+             qPrintable(message));
+
+    const QString blockedPath = dir.filePath(blocked);
+    if (asLink) {
+        QVERIFY(QFileInfo(blockedPath).isSymLink());
+        QCOMPARE(testsupport::readAll(elsewhere + QStringLiteral("/keep.txt")), QByteArray("data"));
+    } else {
+        QCOMPARE(testsupport::readAll(blockedPath), QByteArray("in the way"));
+    }
+
+    bool before = true;
+    for (const QString &name : folderNames) {
+        if (name == blocked) {
+            before = false;
+            continue;
+        }
+        const QString marker = dir.filePath(name + QStringLiteral("/marker"));
+        const bool emptied = before && name != QStringLiteral("新视频");
+        QVERIFY2(QFileInfo::exists(marker) != emptied, qPrintable(name));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWorkspace)
+#include "tst_workspace.moc"

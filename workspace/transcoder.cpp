@@ -1,0 +1,277 @@
+#include "transcoder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <system_error>
+
+extern char **environ;
+
+// One started child. Its fields are guarded by the transcoder's lock.
+// A child that a thread waits for in extractwav is reaped only by that
+// thread, so its pid stays valid (at worst a zombie) until then and no other
+// party can ever signal or wait on a reused pid.
+struct ChildRecord {
+    pid_t pid = -1;
+    bool waited = false;
+    ChildStatus status;
+};
+
+namespace {
+
+QString describe(const siginfo_t &info, ChildStatus &status)
+{
+    status.exited = true;
+    if (info.si_code == CLD_EXITED) {
+        status.normalExit = true;
+        status.exitCode = info.si_status;
+        return QStringLiteral("exited with status %1").arg(info.si_status);
+    }
+    status.normalExit = false;
+    status.exitCode = -1;
+    status.signal = info.si_status;
+    return QStringLiteral("ended by signal %1 (%2)")
+        .arg(info.si_status)
+        .arg(QString::fromLocal8Bit(strsignal(info.si_status)));
+}
+
+void record(ChildStatus &status, const siginfo_t &info)
+{
+    status.message = describe(info, status);
+}
+
+// Waits for the child to end; with WNOWAIT it stays a zombie.
+bool waitChild(pid_t pid, int options, siginfo_t &info)
+{
+    for (;;) {
+        std::memset(&info, 0, sizeof info);
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, options) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+void recordLost(ChildStatus &status, int error)
+{
+    status.exited = true;
+    status.normalExit = false;
+    status.exitCode = -1;
+    status.message = QStringLiteral("could not be waited for: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
+                                                  std::filesystem::path(QFile::encodeName(b).toStdString()), error);
+    return !error && same;
+}
+
+} // namespace
+
+QStringList extractwavArguments(const QString &video, const QString &wav)
+{
+    return {QStringLiteral("-i"), video,
+            QStringLiteral("-af"), QStringLiteral("atempo=1.00"),
+            QStringLiteral("-ar"), QStringLiteral("16000"),
+            QStringLiteral("-ac"), QStringLiteral("1"),
+            QStringLiteral("-vn"), wav};
+}
+
+QStringList burninArguments(const QString &video, const QString &output)
+{
+    // -y: the burned-in videos of earlier runs are kept, and a new burn-in of
+    // the same video must replace its older result rather than stop at it.
+    return {QStringLiteral("-y"),
+            QStringLiteral("-i"), video,
+            QStringLiteral("-vf"), QStringLiteral("ass=f-final.ass"),
+            QStringLiteral("-f"), QStringLiteral("mp4"),
+            output};
+}
+
+Transcoder::Transcoder(QString program)
+    : m_program(std::move(program))
+{
+}
+
+Transcoder::~Transcoder() = default;
+
+std::shared_ptr<ChildRecord> Transcoder::spawnLocked(const QStringList &arguments)
+{
+    auto child = std::make_shared<ChildRecord>();
+
+    std::vector<QByteArray> storage;
+    storage.reserve(static_cast<std::size_t>(arguments.size()) + 1);
+    storage.push_back(QFile::encodeName(m_program));
+    for (const QString &argument : arguments)
+        storage.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    argv.reserve(storage.size() + 1);
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    // The calling thread's signal mask and an ignored SIGPIPE would otherwise
+    // carry over into the child.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t empty;
+    sigemptyset(&empty);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &empty);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+
+    if (error != 0) {
+        child->status.started = false;
+        child->status.exited = true;
+        child->status.message = QStringLiteral("cannot start \"%1\": %2")
+                                    .arg(m_program, QString::fromLocal8Bit(std::strerror(error)));
+        return child;
+    }
+    child->pid = pid;
+    child->status.started = true;
+    m_children.push_back(child);
+    return child;
+}
+
+void Transcoder::unlistLocked(const ChildRecord &child)
+{
+    m_children.erase(std::remove_if(m_children.begin(), m_children.end(),
+                                    [&child](const std::shared_ptr<ChildRecord> &listed) { return listed.get() == &child; }),
+                     m_children.end());
+}
+
+void Transcoder::pollLocked(ChildRecord &child)
+{
+    if (child.status.exited || child.waited)
+        return;
+    siginfo_t info;
+    if (!waitChild(child.pid, WEXITED | WNOHANG, info)) {
+        recordLost(child.status, errno);
+        unlistLocked(child);
+        return;
+    }
+    if (info.si_pid == 0)
+        return; // still running
+    record(child.status, info);
+    unlistLocked(child);
+}
+
+void Transcoder::extractwav(const QString &video, const QString &wav)
+{
+    const bool wavExisted = QFileInfo::exists(wav);
+    std::shared_ptr<ChildRecord> child;
+    {
+        const std::lock_guard guard(m_lock);
+        child = spawnLocked(extractwavArguments(video, wav));
+        child->waited = child->status.started;
+    }
+
+    ChildStatus status;
+    if (child->status.started) {
+        // Wait without the lock, so that stopchildren can end this child.
+        siginfo_t info;
+        const bool ended = waitChild(child->pid, WEXITED | WNOWAIT, info);
+        const int waitError = errno;
+        const std::lock_guard guard(m_lock);
+        if (ended && waitChild(child->pid, WEXITED, info))
+            record(child->status, info);
+        else
+            recordLost(child->status, ended ? errno : waitError);
+        unlistLocked(*child);
+        status = child->status;
+    } else {
+        status = child->status;
+    }
+
+    if (status.succeeded())
+        return;
+    if (!wavExisted)
+        QFile::remove(wav);
+    throw TranscoderError(QStringLiteral("cannot extract the sound track of \"%1\" into \"%2\": %3 %4")
+                              .arg(video, wav, m_program, status.message)
+                              .toStdString());
+}
+
+ChildHandle Transcoder::startburnin(const QString &video, const QString &output)
+{
+    if (sameFile(video, output)) {
+        auto refused = std::make_shared<ChildRecord>();
+        refused->status.exited = true;
+        refused->status.message = QStringLiteral("not started: the output \"%1\" is the input video").arg(output);
+        return ChildHandle(std::move(refused));
+    }
+    const std::lock_guard guard(m_lock);
+    return ChildHandle(spawnLocked(burninArguments(video, output)));
+}
+
+bool Transcoder::hasexited(const ChildHandle &child)
+{
+    return status(child).exited;
+}
+
+ChildStatus Transcoder::status(const ChildHandle &child)
+{
+    if (child.isNull()) {
+        ChildStatus none;
+        none.exited = true;
+        none.message = QStringLiteral("no child");
+        return none;
+    }
+    const std::lock_guard guard(m_lock);
+    pollLocked(*child.m_record);
+    return child.m_record->status;
+}
+
+void Transcoder::stopchildren()
+{
+    const std::lock_guard guard(m_lock);
+    // Every listed child is unreaped, so its pid is still its own.
+    for (const auto &child : m_children)
+        if (!child->status.exited)
+            ::kill(child->pid, SIGKILL);
+    for (const auto &child : m_children) {
+        if (child->status.exited)
+            continue;
+        siginfo_t info;
+        if (child->waited) {
+            // Its waiting thread reaps it and records how it ended.
+            waitChild(child->pid, WEXITED | WNOWAIT, info);
+            continue;
+        }
+        if (waitChild(child->pid, WEXITED, info))
+            record(child->status, info);
+        else
+            recordLost(child->status, errno);
+    }
+    m_children.clear();
+}
+
+std::size_t Transcoder::listedchildren() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_children.size();
+}

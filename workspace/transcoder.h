@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+// An ffmpeg run that could not do its work; the message names the input.
+class TranscoderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How a child of the transcoder stands. A child that could not be started
+// counts as one that ended at once.
+struct ChildStatus {
+    bool started = false;    // the program could be run at all
+    bool exited = false;     // the child has ended, for whatever reason
+    bool normalExit = false; // it ended by its own exit, not by a signal
+    int exitCode = -1;       // its exit status when normalExit
+    int signal = 0;          // the signal that ended it otherwise
+    QString message;         // why it did not start, or how it ended
+
+    bool succeeded() const { return started && exited && normalExit && exitCode == 0; }
+};
+
+struct ChildRecord;
+
+// Refers to one child started by a Transcoder. A default-constructed handle
+// refers to no child and counts as one that ended without starting.
+class ChildHandle {
+public:
+    ChildHandle() = default;
+    bool isNull() const { return !m_record; }
+
+private:
+    friend class Transcoder;
+    explicit ChildHandle(std::shared_ptr<ChildRecord> record)
+        : m_record(std::move(record))
+    {
+    }
+    std::shared_ptr<ChildRecord> m_record;
+};
+
+// The argument lists handed to ffmpeg after its name.
+QStringList extractwavArguments(const QString &video, const QString &wav);
+QStringList burninArguments(const QString &video, const QString &output);
+
+// Runs ffmpeg as child processes of this program: no command interpreter,
+// the current directory, inherited standard output and error, standard input
+// from /dev/null. One object is shared by all jobs; it must outlive every
+// call made on it. Children still running when it is destroyed go on to
+// their own end.
+class Transcoder {
+public:
+    // The program is looked up through the executable search path unless the
+    // name holds a slash.
+    explicit Transcoder(QString program = QStringLiteral("ffmpeg"));
+    ~Transcoder();
+    Transcoder(const Transcoder &) = delete;
+    Transcoder &operator=(const Transcoder &) = delete;
+
+    const QString &program() const { return m_program; }
+
+    // Writes the sound track of the video as 16 kHz mono 16-bit WAV and
+    // returns when the child has ended. Throws TranscoderError naming the
+    // video when the child cannot be started, is killed or exits non-zero;
+    // a partial WAV that the child wrote is deleted then.
+    void extractwav(const QString &video, const QString &wav);
+
+    // Starts burning f-final.ass of the current directory into a new MP4
+    // video and returns at once. An older file at the output path is
+    // replaced. An output path that is the input video itself is refused:
+    // the handle then stands for a child that never started.
+    ChildHandle startburnin(const QString &video, const QString &output);
+
+    // True once the child has ended (its own end, termination, or a failed
+    // start). Never blocks.
+    bool hasexited(const ChildHandle &child);
+    // The child's status as of now. Never blocks.
+    ChildStatus status(const ChildHandle &child);
+
+    // Kills every listed child that still runs (SIGKILL, no grace period),
+    // waits until each has ended and empties the list. Processes that this
+    // object did not start are never touched.
+    void stopchildren();
+
+    // How many children are listed: started and not yet seen to end.
+    std::size_t listedchildren() const;
+
+private:
+    std::shared_ptr<ChildRecord> spawnLocked(const QStringList &arguments);
+    void pollLocked(ChildRecord &child);
+    void unlistLocked(const ChildRecord &child);
+
+    QString m_program;
+    mutable std::mutex m_lock;
+    std::vector<std::shared_ptr<ChildRecord>> m_children; // guarded by m_lock
+};
