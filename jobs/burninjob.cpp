@@ -1,0 +1,126 @@
+#include "burninjob.h"
+
+#include "joberror.h"
+#include "workspace.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto settleBeforeReset = 500ms;
+constexpr auto sampleInterval = 3s;
+
+QString colourFor(const QString &pricolor0)
+{
+    if (pricolor0 == QStringLiteral("字幕颜色-红色"))
+        return QStringLiteral("&H0000FF");
+    if (pricolor0 == QStringLiteral("字幕颜色-蓝色"))
+        return QStringLiteral("&HFF0000");
+    if (pricolor0 == QStringLiteral("字幕颜色-金黄色"))
+        return QStringLiteral("&H00D7FF");
+    if (pricolor0 == QStringLiteral("字幕颜色-黑色"))
+        return QStringLiteral("&H0");
+    throw JobError(QStringLiteral("unknown subtitle colour \"%1\"").arg(pricolor0));
+}
+
+QString alignmentFor(const QString &alignment0)
+{
+    if (alignment0 == QStringLiteral("字幕位置-上"))
+        return QStringLiteral("8");
+    if (alignment0 == QStringLiteral("字幕位置-下"))
+        return QStringLiteral("2");
+    throw JobError(QStringLiteral("unknown subtitle position \"%1\"").arg(alignment0));
+}
+
+// ffmpeg reads the document by its bare name from the current directory.
+void copyReplacing(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    QFile source(from);
+    if (!source.copy(to))
+        throw JobError(QStringLiteral("cannot copy %1 to %2: %3").arg(from, to, source.errorString()));
+}
+
+} // namespace
+
+SubtitleStyle burninstyle(const ControlSnapshot &snapshot)
+{
+    SubtitleStyle style;
+    style.PrimaryColour = colourFor(snapshot.pricolor0);
+    style.SecondaryColour = QStringLiteral("&Hffffff");
+    style.alignment = alignmentFor(snapshot.alignment0);
+    style.fontsize = QString::number(snapshot.zitisize);
+    style.font = snapshot.fontx;
+    style.fontspace = snapshot.zijianju;
+    style.ifkaraok = snapshot.ifkaraok;
+    return style;
+}
+
+BurnInJob::BurnInJob(Transcoder &transcoder, Sleeper sleeper)
+    : m_transcoder(transcoder)
+    , m_sleeper(std::move(sleeper))
+{
+}
+
+void BurnInJob::mergeva(const ControlSnapshot &snapshot, const JobOutlet &outlet)
+{
+    outlet.signal1(QStringLiteral("0"));
+    m_sleeper(settleBeforeReset);
+    m_transcoder.stopchildren();
+    Workspace::removefile(Workspace::styledAssCopyPath());
+    Workspace::resetworkspace();
+    outlet.signal1(QStringLiteral("20"));
+
+    AssDocument::writenewass(burninstyle(snapshot), snapshot.rowlist);
+    copyReplacing(Workspace::styledAssPath(), Workspace::styledAssCopyPath());
+
+    const QString output = Workspace::ffvideopath(snapshot.filename);
+    // Only a video of the same name is replaced; earlier results stay.
+    QFile::remove(output);
+    const ChildHandle child = m_transcoder.startburnin(snapshot.filename, output);
+    followburnin(child, output, outlet);
+
+    outlet.signal1(QStringLiteral("100"));
+    Workspace::removefile(Workspace::styledAssCopyPath());
+}
+
+// Samples the output's size every few seconds; each change moves the bar half
+// a point, capped at 99, until the size stands still and ffmpeg has ended.
+void BurnInJob::followburnin(const ChildHandle &child, const QString &output, const JobOutlet &outlet)
+{
+    qint64 lastSize = 0;
+    double proc2 = 20;
+    for (;;) {
+        const QFileInfo sample(output);
+        if (!sample.exists()) {
+            if (m_transcoder.hasexited(child))
+                throw JobError(QStringLiteral("ffmpeg wrote no video for %1 (%2)")
+                                   .arg(output, m_transcoder.status(child).message));
+            m_sleeper(sampleInterval);
+            continue;
+        }
+        const qint64 size = sample.size();
+        if (size == lastSize) {
+            if (m_transcoder.hasexited(child))
+                break;
+            m_sleeper(sampleInterval);
+            continue;
+        }
+        lastSize = size;
+        m_sleeper(sampleInterval);
+        outlet.signal1(QString::number(static_cast<int>(std::floor(std::floor(proc2) + 0.5))));
+        proc2 = proc2 + 0.5 >= 99 ? 99 : proc2 + 0.5;
+    }
+
+    // A video that ffmpeg did not finish is never left as a result.
+    const ChildStatus status = m_transcoder.status(child);
+    if (!status.succeeded()) {
+        QFile::remove(output);
+        throw JobError(QStringLiteral("ffmpeg failed to burn %1: %2").arg(output, status.message));
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "assdocument.h"
+#include "controlsnapshot.h"
+#include "transcoder.h"
+#include "waits.h"
+
+// The burn-in style: colour and position from the two choice lists, size,
+// font, spacing and mode from the snapshot. Throws JobError on a colour or
+// position text that the lists do not offer.
+SubtitleStyle burninstyle(const ControlSnapshot &snapshot);
+
+// Burns the table's rows, in the chosen style, into a new copy of the chosen
+// video in 新视频, and follows the growth of the output file on the progress
+// bar: 0, 20, a slow climb capped at 99, then 100 once ffmpeg has finished.
+class BurnInJob {
+public:
+    explicit BurnInJob(Transcoder &transcoder, Sleeper sleeper = realSleeper());
+
+    // Throws on any failed step; the output of a failed burn-in is deleted.
+    void mergeva(const ControlSnapshot &snapshot, const JobOutlet &outlet);
+
+private:
+    void followburnin(const ChildHandle &child, const QString &output, const JobOutlet &outlet);
+
+    Transcoder &m_transcoder;
+    Sleeper m_sleeper;
+};

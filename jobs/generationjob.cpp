@@ -1,0 +1,101 @@
+#include "generationjob.h"
+
+#include "asrclient.h"
+#include "timeline.h"
+#include "transcription.h"
+#include "vadsegmenter.h"
+#include "workspace.h"
+
+#include <QDir>
+#include <QVariant>
+#include <chrono>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto pauseBeforeProgress = 1s;
+
+// The segment names come from the count, not from the listing.
+QStringList segmentnames()
+{
+    const int count = QDir(Workspace::newWavName())
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                          .size();
+    QStringList wavlist;
+    for (int i = 0; i < count; ++i)
+        wavlist.append(QString::number(i) + QStringLiteral(".wav"));
+    return wavlist;
+}
+
+QList<TranscriptEntry> emptytexts(const QStringList &wavlist)
+{
+    QList<TranscriptEntry> entries;
+    for (int i = 0; i < wavlist.size(); ++i)
+        entries.append(TranscriptEntry{i, QString()});
+    return entries;
+}
+
+} // namespace
+
+SubtitleStyle generationstyle(const ControlSnapshot &snapshot)
+{
+    SubtitleStyle style;
+    style.PrimaryColour = QStringLiteral("&Hffffff");
+    style.SecondaryColour = QStringLiteral("&H0");
+    style.alignment = QStringLiteral("2");
+    style.fontsize = QStringLiteral("22");
+    style.font = snapshot.fontx;
+    style.fontspace = snapshot.zijianju;
+    style.ifkaraok = snapshot.ifkaraok;
+    return style;
+}
+
+GenerationJob::GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper)
+    : m_transcoder(transcoder)
+    , m_recognition(std::move(recognition))
+    , m_sleeper(std::move(sleeper))
+{
+}
+
+void GenerationJob::producttextmain(const ControlSnapshot &snapshot, const JobOutlet &outlet)
+{
+    // A malformed setting fails the job before it touches anything.
+    const AsrSettings asr = parseAsrSettings(m_recognition.asr_host, QVariant(m_recognition.asr_credentials),
+                                             m_recognition.asr_ca_file);
+    std::optional<AsrClient> client;
+    if (asr.configured())
+        client.emplace(asr);
+
+    m_transcoder.stopchildren();
+    Workspace::resetworkspace();
+    outlet.signal1(QStringLiteral("10"));
+
+    const QString wavname = Workspace::wavname(snapshot.filename);
+    m_transcoder.extractwav(snapshot.filename, wavname);
+    VadSegmenter().vadmain(wavname);
+    const std::vector<double> times = VadSegmenter::readtxt();
+    Workspace::removefile(Workspace::timestampsPath());
+    const SplitLists lists = splitlist(QList<double>(times.begin(), times.end()));
+    Timeline newlist = maketimeline(lists.voicelist, lists.nulllist);
+    outlet.signal1(QStringLiteral("20"));
+
+    const QStringList wavlist = segmentnames();
+    QList<TranscriptEntry> transcripts;
+    if (client) {
+        transcripts = transcribeall(wavlist, *client, outlet.signal1, m_sleeper);
+    } else {
+        // The timed rows are still worth having: the user can type the texts.
+        outlet.notice(QStringLiteral("未配置语音识别：字幕文本留空，请在表格中填写"));
+        transcripts = emptytexts(wavlist);
+    }
+    mergetexts(newlist, transcripts);
+    AssDocument::prodass(generationstyle(snapshot), newlist);
+    m_sleeper(pauseBeforeProgress);
+    outlet.signal1(QStringLiteral("80"));
+
+    outlet.rowsready(AssDocument::readass());
+    m_sleeper(pauseBeforeProgress);
+    outlet.signal1(QStringLiteral("100"));
+}
