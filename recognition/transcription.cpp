@@ -43,7 +43,7 @@ QString recognise(const QString &name, const QByteArray &body, TranscriptionStat
     for (int failures = 0; failures < maxRetries;) {
         outcome = state.recognizer.transcribeone(body);
         if (outcome.reply)
-            traceLine(compactJson(*outcome.reply));
+            traceLine(QStringLiteral("%1: reply %2").arg(name, compactJson(*outcome.reply)));
         state.sleeper(pauseAfterRetry);
         if (outcome.has_text)
             return outcome.text;
