@@ -123,6 +123,13 @@ void TestSpeechSegments::segmentsHoldTheirBytes()
         QCOMPARE(segment.pcm, source.pcm.mid(first * n, (past - first) * n));
         QVERIFY(past - first >= 20 || past == qsizetype(frames.size()));
     }
+    for (const auto &[from, to] : spans) {
+        const double middle = (from + to) / 2;
+        bool covered = false;
+        for (int k = 0; k < segments; ++k)
+            covered = covered || (stamps[size_t(2 * k)] <= middle && middle < stamps[size_t(2 * k + 1)]);
+        QVERIFY2(covered, qPrintable(QStringLiteral("no segment holds the speech at %1 s").arg(middle)));
+    }
     for (size_t i = 0; i + 1 < spans.size(); ++i) {
         const double quiet = spans[i].second + kGap / 2;
         for (int k = 0; k < segments; ++k)
