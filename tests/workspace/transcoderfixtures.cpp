@@ -12,6 +12,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with ThreadSanitizer, so its own thread hand-offs (QtTest's
+// watchdog thread among them) look like races; the check stays on for every
+// instrumented module, ours included.
+extern "C" const char *__tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1";
+}
+#endif
+
 namespace transcodertest {
 
 bool writeWhiteFrameAss(const QString &path)
