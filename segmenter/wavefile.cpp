@@ -9,9 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <sndfile.h>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -60,6 +65,23 @@ qint64 declaredDataBytes(SNDFILE *file)
     return found.datalen;
 }
 
+// A long track's buffer is fresh memory that the read touches page by page;
+// on large pages the kernel faults it in a few hundred times fewer steps, which
+// keeps reading an hour of audio cheap next to analysing it. Only advice.
+void preferLargePages(char *data, qsizetype size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + static_cast<std::uintptr_t>(size)) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 } // namespace
 
 WaveAudio VadSegmenter::read_wave(const QString &path)
@@ -88,7 +110,7 @@ WaveAudio VadSegmenter::read_wave(const QString &path)
     if (info.channels != 1)
         throw fail(QStringLiteral("%1 channels, only mono is accepted").arg(info.channels));
     if (width != 2)
-        throw fail(QStringLiteral("samples are %1 bytes wide, only 2-byte (16-bit) samples are accepted").arg(width));
+        throw fail(QStringLiteral("%1-bit samples, only 16-bit samples are accepted").arg(width * 8));
     if (info.samplerate != 8000 && info.samplerate != 16000 && info.samplerate != 32000)
         throw fail(QStringLiteral("sample rate %1 Hz, only 8000, 16000 or 32000 Hz are accepted").arg(info.samplerate));
 
@@ -106,6 +128,7 @@ WaveAudio VadSegmenter::read_wave(const QString &path)
     WaveAudio wave;
     wave.sample_rate = info.samplerate;
     wave.pcm = QByteArray(static_cast<int>(bytes), Qt::Uninitialized);
+    preferLargePages(wave.pcm.data(), wave.pcm.size());
     const sf_count_t got = bytes > 0 ? sf_read_raw(file.get(), wave.pcm.data(), bytes) : 0;
     if (got != bytes)
         throw fail(QStringLiteral("read %1 of %2 bytes of audio (%3)")
