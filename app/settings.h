@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+// The program's settings, read once at start-up and handed to whoever needs
+// them. Values are kept as written; checking them is the user's business.
+struct AppSettings {
+    QString font_directory;
+    QString home_page_url;
+    QStringList asr_credentials; // "appkey:secretkey" entries, unchecked
+    QString asr_host;
+    QString asr_ca_file;         // an extra CA file for the recognition client
+};
+
+// The settings file cannot be created or read.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace Settings {
+
+// The values used for keys missing from the file.
+AppSettings defaults();
+
+// ORVENDEL_SETTINGS when set, else the user's subtitler.ini of OrvendelAI.
+QString filePath();
+
+// Creates the file at `path` readable by its owner only, with every key at
+// its default value. Returns false when the file exists already.
+bool createDefaultFile(const QString &path);
+
+// Reads `path`, creating it first when missing.
+AppSettings load(const QString &path);
+
+// load(filePath()).
+AppSettings load();
+
+} // namespace Settings

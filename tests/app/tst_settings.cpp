@@ -1,0 +1,193 @@
+#include "fixtures.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QtTest>
+#include <sys/stat.h>
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void defaults();
+    void defaultFontFolderListsFontFilesItself();
+    void missingFileIsCreatedOwnerOnlyWithEveryKey();
+    void existingFileIsNotRewritten();
+    void valuesAreRead_data();
+    void valuesAreRead();
+    void environmentNamesTheFile();
+    void userConfigurationFileByDefault();
+    void folderInsteadOfFileFails();
+    void uncreatableFileFails();
+};
+
+void SettingsTest::cleanup()
+{
+    qunsetenv("ORVENDEL_SETTINGS");
+}
+
+void SettingsTest::defaults()
+{
+    const AppSettings d = Settings::defaults();
+#ifdef Q_OS_WIN
+    QCOMPARE(d.font_directory, QStringLiteral("C:/Windows/Fonts"));
+#else
+    QCOMPARE(d.font_directory, QStringLiteral("/usr/share/fonts/truetype/dejavu"));
+#endif
+    QVERIFY(d.home_page_url.startsWith(QStringLiteral("https://")));
+    QVERIFY(d.asr_credentials.isEmpty());
+    QVERIFY(d.asr_host.isEmpty());
+    QVERIFY(d.asr_ca_file.isEmpty());
+}
+
+void SettingsTest::defaultFontFolderListsFontFilesItself()
+{
+    const QDir folder(Settings::defaults().font_directory);
+    if (!folder.exists())
+        QSKIP("the default font folder is not installed here");
+    QVERIFY(!folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files).isEmpty());
+}
+
+void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
+{
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("deep/er/subtitler.ini"));
+
+    const mode_t oldMask = ::umask(0); // owner-only must not depend on the umask
+    const AppSettings loaded = Settings::load(path);
+    ::umask(oldMask);
+
+    QVERIFY(QFileInfo(path).isFile());
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), 0600);
+    QSettings raw(path, QSettings::IniFormat);
+    QStringList keys = raw.allKeys();
+    keys.sort();
+    QCOMPARE(keys, (QStringList{"asr_ca_file", "asr_credentials", "asr_host", "font_directory", "home_page_url"}));
+
+    const AppSettings d = Settings::defaults();
+    QCOMPARE(loaded.font_directory, d.font_directory);
+    QCOMPARE(loaded.home_page_url, d.home_page_url);
+    QCOMPARE(loaded.asr_credentials, QStringList());
+    QCOMPARE(loaded.asr_host, QString());
+    QCOMPARE(loaded.asr_ca_file, QString());
+}
+
+void SettingsTest::existingFileIsNotRewritten()
+{
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("subtitler.ini"));
+    const QByteArray text = "[General]\nasr_host=asr.example.test\n";
+    QVERIFY(testsupport::writeAll(path, text));
+
+    QVERIFY(!Settings::createDefaultFile(path));
+    const AppSettings loaded = Settings::load(path);
+    QCOMPARE(testsupport::readAll(path), text);
+    QCOMPARE(loaded.asr_host, QStringLiteral("asr.example.test"));
+    QCOMPARE(loaded.font_directory, Settings::defaults().font_directory); // a missing key
+}
+
+void SettingsTest::valuesAreRead_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("credentials");
+    QTest::addColumn<QString>("fontDirectory");
+    QTest::addColumn<QString>("homePage");
+    QTest::addColumn<QString>("caFile");
+
+    QTest::newRow("two pairs") << QByteArray("[General]\nasr_credentials=key1:secret1,key2:secret2\n")
+                               << QStringList{"key1:secret1", "key2:secret2"} << QString() << QString() << QString();
+    QTest::newRow("one pair") << QByteArray("[General]\nasr_credentials=key1:secret1\n")
+                              << QStringList{"key1:secret1"} << QString() << QString() << QString();
+    QTest::newRow("raw entries kept, even broken ones")
+        << QByteArray("[General]\nasr_credentials=nocolon,:onlysecret,key:\n")
+        << QStringList{"nocolon", ":onlysecret", "key:"} << QString() << QString() << QString();
+    QTest::newRow("empty") << QByteArray("[General]\nasr_credentials=\n") << QStringList() << QString() << QString()
+                           << QString();
+    QTest::newRow("texts with commas stay whole")
+        << QByteArray("[General]\nfont_directory=/fonts/a,b\nhome_page_url=https://h.test/x?a=1,2\n"
+                      "asr_ca_file=/etc/ca.pem\n")
+        << QStringList() << QStringLiteral("/fonts/a,b") << QStringLiteral("https://h.test/x?a=1,2")
+        << QStringLiteral("/etc/ca.pem");
+    QTest::newRow("no General section header")
+        << QByteArray("font_directory=/srv/fonts\n") << QStringList() << QStringLiteral("/srv/fonts") << QString()
+        << QString();
+}
+
+void SettingsTest::valuesAreRead()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, credentials);
+    QFETCH(QString, fontDirectory);
+    QFETCH(QString, homePage);
+    QFETCH(QString, caFile);
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("s.ini"));
+    QVERIFY(testsupport::writeAll(path, text));
+
+    const AppSettings loaded = Settings::load(path);
+    const AppSettings d = Settings::defaults();
+    QCOMPARE(loaded.asr_credentials, credentials);
+    QCOMPARE(loaded.font_directory, fontDirectory.isEmpty() ? d.font_directory : fontDirectory);
+    QCOMPARE(loaded.home_page_url, homePage.isEmpty() ? d.home_page_url : homePage);
+    QCOMPARE(loaded.asr_ca_file, caFile);
+}
+
+void SettingsTest::environmentNamesTheFile()
+{
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("mine.ini"));
+    QVERIFY(testsupport::writeAll(path, "[General]\nasr_host=env.example.test\nasr_credentials=a:b\n"));
+    qputenv("ORVENDEL_SETTINGS", QFile::encodeName(path));
+
+    QCOMPARE(Settings::filePath(), path);
+    const AppSettings loaded = Settings::load();
+    QCOMPARE(loaded.asr_host, QStringLiteral("env.example.test"));
+    QCOMPARE(loaded.asr_credentials, QStringList{"a:b"});
+
+    const QString fresh = work.filePath(QStringLiteral("fresh.ini"));
+    qputenv("ORVENDEL_SETTINGS", QFile::encodeName(fresh));
+    Settings::load();
+    QVERIFY(QFileInfo(fresh).isFile());
+}
+
+void SettingsTest::userConfigurationFileByDefault()
+{
+    qunsetenv("ORVENDEL_SETTINGS");
+    const QString path = QDir::fromNativeSeparators(Settings::filePath());
+    QVERIFY2(path.endsWith(QStringLiteral("/OrvendelAI/subtitler.ini")), qPrintable(path));
+}
+
+void SettingsTest::folderInsteadOfFileFails()
+{
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("subtitler.ini"));
+    QVERIFY(QDir().mkpath(path));
+    QVERIFY_EXCEPTION_THROWN(Settings::load(path), SettingsError);
+}
+
+void SettingsTest::uncreatableFileFails()
+{
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(testsupport::writeAll(work.filePath(QStringLiteral("plain")), "x"));
+    const QString path = work.filePath(QStringLiteral("plain/subtitler.ini")); // under a file
+    try {
+        Settings::load(path);
+        QFAIL("no SettingsError");
+    } catch (const SettingsError &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(work.filePath(QStringLiteral("plain"))), error.what());
+    }
+}
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "tst_settings.moc"
