@@ -1,0 +1,520 @@
+// The generation job end to end: a spoken video made by the test goes through
+// the real ffmpeg, the real voice detector and a scripted recognition server
+// on 127.0.0.1 whose certificate the client verifies, into 字幕/final.ass and
+// the rows for the table.
+
+#include "generationjob.h"
+#include "httpstestserver.h"
+#include "jobharness.h"
+
+#include "assdocument.h"
+#include "fixtures.h"
+#include "timeline.h"
+#include "transcoder.h"
+#include "workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+
+using testsupport::HttpsTestServer;
+using testsupport::RecordedRequest;
+using testsupport::ScriptedReply;
+
+Q_DECLARE_METATYPE(testsupport::ScriptedReply)
+
+namespace {
+
+const QString appKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString secretKey = QStringLiteral("fedcba9876543210fedcba9876543210");
+const QString font = QStringLiteral("WenQuanYi Zen Hei");
+const QString karaokeMode = QStringLiteral("卡拉OK模式");
+const QString plainMode = QStringLiteral("普通模式");
+
+// What the scripted service answers for segment k, and what the document
+// shows for it.
+const QStringList replies = {
+    QStringLiteral("大家好。"),
+    QStringLiteral("今天我们来聊聊字幕，怎么做。"),
+    QStringLiteral("谢谢。"),
+};
+const QStringList shown = {
+    QStringLiteral("大家好"),
+    QStringLiteral("今天我们来聊聊字幕怎么做"),
+    QStringLiteral("谢谢"),
+};
+
+QByteArray textReply(const QString &text)
+{
+    return R"({"code":"10000","result":{"content":[{"text":")" + text.toUtf8() + R"(","confidence":0.9}]}})";
+}
+
+// The segment whose file holds exactly these bytes, or -1.
+int segmentOf(const QByteArray &body)
+{
+    const QString folder = Workspace::newWavName();
+    for (const QString &name : jobtest::folderEntries(folder)) {
+        if (testsupport::readAll(folder + QLatin1Char('/') + name) == body)
+            return QFileInfo(name).completeBaseName().toInt();
+    }
+    return -1;
+}
+
+ControlSnapshot snapshotFor(const QString &video, const QString &mode)
+{
+    ControlSnapshot snapshot;
+    snapshot.filename = video;
+    snapshot.fontx = font;
+    snapshot.ifkaraok = mode;
+    snapshot.zijianju = 3;
+    // Colour, size and position belong to the burn-in; the generated
+    // document must not take them.
+    snapshot.pricolor0 = QStringLiteral("字幕颜色-红色");
+    snapshot.alignment0 = QStringLiteral("字幕位置-上");
+    snapshot.zitisize = 40;
+    return snapshot;
+}
+
+QString generatedHeader(int spacing = 3)
+{
+    return jobtest::documentHeader(font, QStringLiteral("22"), QStringLiteral("&Hffffff"), QStringLiteral("&H0"),
+                                   spacing, QStringLiteral("2"));
+}
+
+// The progress of a run over n segments: 10, 20, the transcription's
+// 20 + 40/n steps (each the whole part of the running sum's whole part plus
+// one step), 80, 100.
+QStringList progressFor(int n)
+{
+    QStringList values{QStringLiteral("10"), QStringLiteral("20")};
+    double sum = 20;
+    for (int i = 0; i < n; ++i) {
+        const double step = 40.0 * (1.0 / n);
+        values << QString::number(int(std::floor(std::floor(sum) + step)));
+        sum += step;
+    }
+    return values << QStringLiteral("80") << QStringLiteral("100");
+}
+
+QString runJob(GenerationJob &job, const ControlSnapshot &snapshot, const JobOutlet &outlet)
+{
+    try {
+        job.producttextmain(snapshot, outlet);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class TestGenerationJob : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void spokenVideoBecomesDocumentAndRows_data();
+    void spokenVideoBecomesDocumentAndRows();
+    void malformedSettingsStopBeforeAnything_data();
+    void malformedSettingsStopBeforeAnything();
+    void withoutCredentialsTimesStayEmpty_data();
+    void withoutCredentialsTimesStayEmpty();
+    void unreadableVideoStopsAtTen_data();
+    void unreadableVideoStopsAtTen();
+    void silentVideoGivesEmptyDocument();
+    void failingServiceLeavesTextsEmpty_data();
+    void failingServiceLeavesTextsEmpty();
+
+private:
+    RecognitionSetup recognition(bool trustTestCa = true) const;
+
+    QTemporaryDir m_fixtures;
+    QTemporaryDir m_pki;
+    testsupport::TestCertificates m_certificates;
+    std::unique_ptr<HttpsTestServer> m_server;
+    jobtest::SpokenVideo m_threePhrases;
+    jobtest::SpokenVideo m_onePhrase;
+    QString m_silent;
+    QString m_soundless;
+    QString m_text;
+};
+
+void TestGenerationJob::initTestCase()
+{
+    // Whatever proxy the environment names, the client talks to 127.0.0.1.
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    qputenv("NO_PROXY", "*");
+
+    QVERIFY(m_fixtures.isValid() && m_pki.isValid());
+    m_certificates = testsupport::makeTestCertificates(m_pki.path(), QStringLiteral("Subtitler Job Test Authority"));
+    QVERIFY(m_certificates.isValid());
+
+    m_threePhrases = jobtest::makeSpokenVideo(m_fixtures.path(), QStringLiteral("talk.mp4"),
+                                              {QStringLiteral("Hello everyone."),
+                                               QStringLiteral("Today we will talk about making subtitles."),
+                                               QStringLiteral("Thank you.")},
+                                              1.0, 1.5);
+    QVERIFY(m_threePhrases.ok);
+    m_onePhrase = jobtest::makeSpokenVideo(m_fixtures.path(), QStringLiteral("short.mp4"),
+                                           {QStringLiteral("Good morning to you all.")}, 1.0, 1.5);
+    QVERIFY(m_onePhrase.ok);
+    m_silent = m_fixtures.filePath(QStringLiteral("quiet.mp4"));
+    QVERIFY(jobtest::makeSilentVideo(m_silent, 3));
+    m_soundless = m_fixtures.filePath(QStringLiteral("soundless.mp4"));
+    QVERIFY(testsupport::makeTestVideo(m_soundless, 2, false));
+    m_text = m_fixtures.filePath(QStringLiteral("x.mp4"));
+    QVERIFY(testsupport::writeAll(m_text, "this is a text file, not a video\n"));
+}
+
+void TestGenerationJob::init()
+{
+    m_server = std::make_unique<HttpsTestServer>(m_certificates);
+    QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
+    m_server->setResponder([](const RecordedRequest &request) {
+        const int k = segmentOf(request.body);
+        if (k < 0)
+            return ScriptedReply::page(400, "no such segment");
+        return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
+    });
+}
+
+void TestGenerationJob::cleanup()
+{
+    m_server.reset();
+}
+
+RecognitionSetup TestGenerationJob::recognition(bool trustTestCa) const
+{
+    RecognitionSetup setup;
+    setup.asr_host = m_server->hostAndPort();
+    setup.asr_credentials = QStringList{appKey + QLatin1Char(':') + secretKey};
+    if (trustTestCa)
+        setup.asr_ca_file = m_certificates.caFile;
+    return setup;
+}
+
+void TestGenerationJob::spokenVideoBecomesDocumentAndRows_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("realWaits");
+
+    QTest::newRow("karaoke, waits recorded") << karaokeMode << false;
+    QTest::newRow("plain, waits slept") << plainMode << true;
+}
+
+void TestGenerationJob::spokenVideoBecomesDocumentAndRows()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, realWaits);
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+
+    Transcoder transcoder;
+    jobtest::OutletRecorder recorder;
+    jobtest::WaitLog waits(jobtest::journalInto(recorder, realWaits ? realSleeper() : Sleeper()));
+    GenerationJob job(transcoder, recognition(), waits.sleeper());
+    const QString failure = runJob(job, snapshotFor(m_threePhrases.video, mode), recorder.outlet());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // The sound track is named after the video; the timestamps file is gone.
+    const QString wav = Workspace::newDirName() + QStringLiteral("/talk.wav");
+    QCOMPARE(jobtest::folderEntries(Workspace::newDirName()), QStringList{QStringLiteral("talk.wav")});
+    QVERIFY(!QFileInfo::exists(Workspace::timestampsPath()));
+
+    // One segment per phrase, each where the phrase is spoken.
+    const QList<double> times = jobtest::segmentTimes(wav);
+    QCOMPARE(times.size(), 6);
+    for (int k = 0; k < 3; ++k) {
+        const double middle = (m_threePhrases.spans.at(k).first + m_threePhrases.spans.at(k).second) / 2;
+        QVERIFY2(times.at(2 * k) < middle && middle < times.at(2 * k + 1),
+                 qPrintable(QStringLiteral("phrase %1 at %2 s is outside its segment").arg(k).arg(middle)));
+    }
+    QCOMPARE(jobtest::folderEntries(Workspace::newWavName()),
+             (QStringList{QStringLiteral("0.wav"), QStringLiteral("1.wav"), QStringLiteral("2.wav")}));
+
+    // Every segment went to the service once, under the test's trust.
+    QCOMPARE(m_server->requestCount(), 3);
+    QList<int> asked;
+    for (const RecordedRequest &request : m_server->requests())
+        asked << segmentOf(request.body);
+    std::sort(asked.begin(), asked.end());
+    QCOMPARE(asked, (QList<int>{0, 1, 2}));
+
+    QCOMPARE(recorder.progress(), (QStringList{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("33"),
+                                               QStringLiteral("46"), QStringLiteral("59"), QStringLiteral("80"),
+                                               QStringLiteral("100")}));
+    QCOMPARE(recorder.progress(), progressFor(3));
+    QCOMPARE(waits.count(200), 3);
+    QCOMPARE(waits.count(1000), 2);
+    QCOMPARE(waits.waits().size(), 5);
+    const QStringList journal = recorder.journal();
+    QVERIFY(journal.size() >= 5);
+    QCOMPARE(journal.mid(journal.size() - 5),
+             (QStringList{QStringLiteral("wait 1000"), QStringLiteral("progress 80"), QStringLiteral("rows 6"),
+                          QStringLiteral("wait 1000"), QStringLiteral("progress 100")}));
+    QVERIFY(recorder.notices().isEmpty());
+
+    // The document: the generation style whatever the burn-in controls say,
+    // one line per timeline entry, the long text in two timed pieces.
+    const SplitLists lists = splitlist(times);
+    const Timeline timeline = maketimeline(lists.voicelist, lists.nulllist);
+    QCOMPARE(timeline.size(), 5);
+    const bool karaoke = mode == karaokeMode;
+    QString expected = generatedHeader();
+    SubtitleRows expectedRows;
+    for (const TimelineEntry &entry : timeline) {
+        const bool voice = entry.ifvoice == QStringLiteral("true");
+        const QString text = voice ? shown.at(entry.index) : QStringLiteral(" ");
+        if (text.size() <= 10) {
+            expected += jobtest::dialogueLine(entry.start_time, entry.end_time, text, karaoke);
+            expectedRows << SubtitleRow{jobtest::timeText(entry.start_time), jobtest::timeText(entry.end_time), text};
+            continue;
+        }
+        // Ten characters, then the rest; the odd second goes to the first.
+        const int span = entry.end_time - entry.start_time;
+        const int cut = entry.start_time + span / 2 + span % 2;
+        expected += jobtest::dialogueLine(entry.start_time, cut, text.left(10), true);
+        expected += jobtest::dialogueLine(cut, entry.end_time, text.mid(10), true);
+        expectedRows << SubtitleRow{jobtest::timeText(entry.start_time), jobtest::timeText(cut), text.left(10)}
+                     << SubtitleRow{jobtest::timeText(cut), jobtest::timeText(entry.end_time), text.mid(10)};
+    }
+    const QString document = QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath()));
+    QCOMPARE(document, expected);
+    QCOMPARE(jobtest::folderEntries(Workspace::newAssName()), QStringList{QStringLiteral("final.ass")});
+
+    // The rows handed to the table are the document's lines, read back.
+    QCOMPARE(recorder.rowsSent().size(), 1);
+    const SubtitleRows rows = recorder.rowsSent().first();
+    QCOMPARE(rows, AssDocument::readassfile(Workspace::finalAssPath()));
+    QCOMPARE(rows, expectedRows);
+    QCOMPARE(rows.first().start_time, QStringLiteral("00:00:00.00"));
+    QCOMPARE(rows.first().text, QStringLiteral("大家好"));
+}
+
+void TestGenerationJob::malformedSettingsStopBeforeAnything_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QStringList>("credentials");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<QString>("setting");
+
+    const QString pair = appKey + QLatin1Char(':') + secretKey;
+    QTest::newRow("secret key in capitals")
+        << QString() << QStringList{appKey + QLatin1Char(':') + secretKey.toUpper()} << QString()
+        << QStringLiteral("asr_credentials");
+    QTest::newRow("short app key") << QString() << QStringList{appKey.left(31) + QLatin1Char(':') + secretKey}
+                                   << QString() << QStringLiteral("asr_credentials");
+    QTest::newRow("keys without a colon") << QString() << QStringList{appKey + secretKey} << QString()
+                                          << QStringLiteral("asr_credentials");
+    QTest::newRow("second entry broken") << QString() << QStringList{pair, secretKey + QLatin1Char(':')} << QString()
+                                         << QStringLiteral("asr_credentials");
+    QTest::newRow("host with a path") << QStringLiteral("127.0.0.1:1/elsewhere?x=") << QStringList{pair}
+                                      << QString() << QStringLiteral("asr_host");
+    QTest::newRow("host with a user") << QStringLiteral("someone@127.0.0.1") << QStringList{pair} << QString()
+                                      << QStringLiteral("asr_host");
+    QTest::newRow("trust file missing") << QString() << QStringList{pair} << QStringLiteral("missing-ca.pem")
+                                        << QStringLiteral("asr_ca_file");
+}
+
+void TestGenerationJob::malformedSettingsStopBeforeAnything()
+{
+    QFETCH(QString, host);
+    QFETCH(QStringList, credentials);
+    QFETCH(QString, caFile);
+    QFETCH(QString, setting);
+    testsupport::WorkDir dir;
+
+    // What an earlier job left must still be there afterwards.
+    QVERIFY(QDir().mkpath(Workspace::newDirName()) && QDir().mkpath(Workspace::newAssName()));
+    QVERIFY(testsupport::writeAll(Workspace::newDirName() + QStringLiteral("/earlier.wav"), "RIFF"));
+    QVERIFY(testsupport::writeAll(Workspace::finalAssPath(), "[Script Info]\n"));
+
+    RecognitionSetup setup = recognition();
+    if (!host.isEmpty())
+        setup.asr_host = host;
+    setup.asr_credentials = credentials;
+    if (!caFile.isEmpty())
+        setup.asr_ca_file = dir.filePath(caFile);
+    Transcoder transcoder;
+    jobtest::WaitLog waits;
+    GenerationJob job(transcoder, setup, waits.sleeper());
+    jobtest::OutletRecorder recorder;
+    const QString failure = runJob(job, snapshotFor(m_threePhrases.video, karaokeMode), recorder.outlet());
+
+    QVERIFY2(failure.contains(setting), qPrintable(failure));
+    // The keys are secrets: no part of them may reach a message.
+    QVERIFY2(!failure.contains(secretKey, Qt::CaseInsensitive), qPrintable(failure));
+    QVERIFY2(!failure.contains(secretKey.left(8), Qt::CaseInsensitive), qPrintable(failure));
+    QVERIFY2(!failure.contains(appKey.left(8)), qPrintable(failure));
+    QVERIFY(recorder.journal().isEmpty());
+    QVERIFY(waits.waits().isEmpty());
+    QCOMPARE(m_server->requestCount(), 0);
+    QCOMPARE(testsupport::readAll(Workspace::finalAssPath()), QByteArray("[Script Info]\n"));
+    QCOMPARE(jobtest::folderEntries(Workspace::newDirName()), QStringList{QStringLiteral("earlier.wav")});
+    QVERIFY(!QFileInfo::exists(Workspace::newWavName()));
+}
+
+void TestGenerationJob::withoutCredentialsTimesStayEmpty_data()
+{
+    QTest::addColumn<QStringList>("credentials");
+
+    QTest::newRow("no entry") << QStringList{};
+    QTest::newRow("blank entry") << QStringList{QStringLiteral("  ")};
+}
+
+void TestGenerationJob::withoutCredentialsTimesStayEmpty()
+{
+    QFETCH(QStringList, credentials);
+    testsupport::WorkDir dir;
+
+    RecognitionSetup setup = recognition();
+    setup.asr_credentials = credentials;
+    Transcoder transcoder;
+    jobtest::OutletRecorder recorder;
+    jobtest::WaitLog waits(jobtest::journalInto(recorder));
+    GenerationJob job(transcoder, setup, waits.sleeper());
+    const QString failure = runJob(job, snapshotFor(m_threePhrases.video, plainMode), recorder.outlet());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QCOMPARE(m_server->requestCount(), 0);
+    QCOMPARE(recorder.notices().size(), 1);
+    QVERIFY(recorder.notices().first().contains(QStringLiteral("语音识别")));
+    QCOMPARE(recorder.progress(),
+             (QStringList{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("80"), QStringLiteral("100")}));
+    QCOMPARE(waits.waits(), (QList<qint64>{1000, 1000}));
+
+    // The timed rows are there for the user to fill in: voices empty, gaps blank.
+    QCOMPARE(recorder.rowsSent().size(), 1);
+    const SubtitleRows rows = recorder.rowsSent().first();
+    QCOMPARE(rows, AssDocument::readassfile(Workspace::finalAssPath()));
+    QStringList texts;
+    for (const SubtitleRow &row : rows)
+        texts << row.text;
+    QCOMPARE(texts, (QStringList{QString(), QStringLiteral(" "), QString(), QStringLiteral(" "), QString()}));
+    QCOMPARE(jobtest::folderEntries(Workspace::newWavName()).size(), 3);
+}
+
+void TestGenerationJob::unreadableVideoStopsAtTen_data()
+{
+    QTest::addColumn<QString>("video");
+
+    QTest::newRow("no video chosen") << QString();
+    QTest::newRow("cancelled dialog") << QStringLiteral(".");
+    QTest::newRow("text named x.mp4") << m_text;
+    QTest::newRow("video without sound") << m_soundless;
+    QTest::newRow("missing file") << m_fixtures.filePath(QStringLiteral("gone.mp4"));
+}
+
+void TestGenerationJob::unreadableVideoStopsAtTen()
+{
+    QFETCH(QString, video);
+    testsupport::WorkDir dir;
+
+    // A burned video of an earlier job stays; everything else is emptied.
+    QVERIFY(QDir().mkpath(Workspace::newVideoName()) && QDir().mkpath(Workspace::newAssName()));
+    QVERIFY(testsupport::writeAll(Workspace::newVideoName() + QStringLiteral("/earlier.mp4"), "kept"));
+    QVERIFY(testsupport::writeAll(Workspace::finalAssPath(), "[Script Info]\n"));
+
+    Transcoder transcoder;
+    jobtest::WaitLog waits;
+    GenerationJob job(transcoder, recognition(), waits.sleeper());
+    jobtest::OutletRecorder recorder;
+    const QString failure = runJob(job, snapshotFor(video, karaokeMode), recorder.outlet());
+
+    QVERIFY2(failure.contains(QLatin1Char('"') + video + QLatin1Char('"')), qPrintable(failure));
+    QCOMPARE(recorder.journal(), QStringList{QStringLiteral("progress 10")});
+    QVERIFY(waits.waits().isEmpty());
+    QCOMPARE(m_server->requestCount(), 0);
+    QCOMPARE(transcoder.listedchildren(), std::size_t(0));
+    QVERIFY(jobtest::folderEntries(Workspace::newDirName()).isEmpty());
+    QVERIFY(jobtest::folderEntries(Workspace::newWavName()).isEmpty());
+    QVERIFY(jobtest::folderEntries(Workspace::newAssName()).isEmpty());
+    QCOMPARE(jobtest::folderEntries(Workspace::newVideoName()), QStringList{QStringLiteral("earlier.mp4")});
+    QCOMPARE(testsupport::readAll(Workspace::newVideoName() + QStringLiteral("/earlier.mp4")), QByteArray("kept"));
+}
+
+void TestGenerationJob::silentVideoGivesEmptyDocument()
+{
+    testsupport::WorkDir dir;
+
+    Transcoder transcoder;
+    jobtest::OutletRecorder recorder;
+    jobtest::WaitLog waits(jobtest::journalInto(recorder));
+    GenerationJob job(transcoder, recognition(), waits.sleeper());
+    const QString failure = runJob(job, snapshotFor(m_silent, karaokeMode), recorder.outlet());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QCOMPARE(recorder.journal(),
+             (QStringList{QStringLiteral("progress 10"), QStringLiteral("progress 20"), QStringLiteral("wait 1000"),
+                          QStringLiteral("progress 80"), QStringLiteral("rows 0"), QStringLiteral("wait 1000"),
+                          QStringLiteral("progress 100")}));
+    QCOMPARE(recorder.rowsSent(), QList<SubtitleRows>{SubtitleRows{}});
+    QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), generatedHeader());
+    QVERIFY(jobtest::folderEntries(Workspace::newWavName()).isEmpty());
+    QCOMPARE(jobtest::folderEntries(Workspace::newDirName()), QStringList{QStringLiteral("quiet.wav")});
+    QCOMPARE(m_server->requestCount(), 0);
+    QVERIFY(recorder.notices().isEmpty());
+}
+
+void TestGenerationJob::failingServiceLeavesTextsEmpty_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<bool>("trusted");
+
+    QTest::newRow("reply is not JSON") << ScriptedReply::page(200, "<html>busy</html>") << true;
+    QTest::newRow("server error") << ScriptedReply::page(503, "unavailable", "text/plain") << true;
+    QTest::newRow("JSON without a text") << ScriptedReply::json(R"({"code":"10001","result":{}})") << true;
+    QTest::newRow("connection closed") << ScriptedReply::closeConnection() << true;
+    QTest::newRow("certificate not trusted") << ScriptedReply::json(textReply(QStringLiteral("不该收到"))) << false;
+}
+
+void TestGenerationJob::failingServiceLeavesTextsEmpty()
+{
+    QFETCH(ScriptedReply, reply);
+    QFETCH(bool, trusted);
+    testsupport::WorkDir dir;
+    m_server->setResponder([reply](const RecordedRequest &) { return reply; });
+
+    Transcoder transcoder;
+    jobtest::OutletRecorder recorder;
+    jobtest::WaitLog waits(jobtest::journalInto(recorder));
+    GenerationJob job(transcoder, recognition(trusted), waits.sleeper());
+    const QString failure = runJob(job, snapshotFor(m_onePhrase.video, karaokeMode), recorder.outlet());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const int n = int(jobtest::folderEntries(Workspace::newWavName()).size());
+    QVERIFY(n >= 1);
+    // The first attempt and ten retries per segment, 0.3 s after each retry.
+    if (trusted) {
+        QCOMPARE(m_server->requestCount(), 11 * n);
+    } else {
+        QCOMPARE(m_server->requestCount(), 0);
+        QVERIFY(m_server->failedHandshakes() >= 1);
+    }
+    QCOMPARE(waits.count(300), 10 * n);
+    QCOMPARE(waits.count(200), n);
+    QCOMPARE(waits.count(1000), 2);
+    QCOMPARE(recorder.progress(), progressFor(n));
+
+    QCOMPARE(recorder.rowsSent().size(), 1);
+    const SubtitleRows rows = recorder.rowsSent().first();
+    QCOMPARE(rows, AssDocument::readassfile(Workspace::finalAssPath()));
+    // Voice lines empty, gap lines a single blank.
+    int empty = 0;
+    for (const SubtitleRow &row : rows) {
+        QVERIFY2(row.text.isEmpty() || row.text == QStringLiteral(" "), qPrintable(row.text));
+        empty += row.text.isEmpty() ? 1 : 0;
+    }
+    QCOMPARE(empty, n);
+}
+
+QTEST_GUILESS_MAIN(TestGenerationJob)
+#include "tst_generationjob.moc"
