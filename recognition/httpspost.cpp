@@ -34,6 +34,26 @@ size_t appendReply(char *data, size_t size, size_t count, void *target)
     return bytes;
 }
 
+// The given headers, and bare names that remove what libcurl would add of
+// its own accord: a form content type and "Expect: 100-continue".
+Slist headerList(const QList<QPair<QString, QString>> &headers)
+{
+    QList<QByteArray> lines;
+    for (const auto &[name, value] : headers)
+        lines.append(name.toUtf8() + ": " + value.toUtf8());
+    lines << "Content-Type:" << "Expect:";
+
+    Slist list;
+    for (const QByteArray &line : lines) {
+        curl_slist *grown = curl_slist_append(list.get(), line.constData());
+        if (!grown)
+            return nullptr;
+        (void)list.release(); // the same list, now one longer
+        list.reset(grown);
+    }
+    return list;
+}
+
 // Where libcurl looks for the system's certificates by default.
 QString systemBundlePath()
 {
@@ -97,22 +117,8 @@ HttpsPostResult httpsPost(const QString &url, const QList<QPair<QString, QString
     }
     CURL *h = easy.get();
 
-    Slist list;
-    auto addHeader = [&list](const QByteArray &line) {
-        curl_slist *grown = curl_slist_append(list.get(), line.constData());
-        if (grown) {
-            (void)list.release();
-            list.reset(grown);
-        }
-        return grown != nullptr;
-    };
-    bool listComplete = true;
-    for (const auto &[name, value] : headers)
-        listComplete = addHeader(name.toUtf8() + ": " + value.toUtf8()) && listComplete;
-    // A bare name removes a header that libcurl would add of its own accord.
-    listComplete = addHeader("Content-Type:") && listComplete;
-    listComplete = addHeader("Expect:") && listComplete;
-    if (!listComplete) {
+    Slist list = headerList(headers);
+    if (!list) {
         result.error = QStringLiteral("out of memory while building the request headers");
         return result;
     }
