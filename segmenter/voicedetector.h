@@ -3,10 +3,6 @@
 #include <cstdint>
 #include <span>
 
-namespace fvadapi {
-struct Fvad;
-}
-
 // What the segmenter needs of a voice-activity detector: one answer per
 // frame of 16-bit little-endian mono PCM. The answer may depend on every
 // earlier call, so callers keep their order of calls.
@@ -31,6 +27,6 @@ public:
     int process(std::span<const char> frame) override;
 
 private:
-    fvadapi::Fvad *m_inst = nullptr;
+    void *m_inst = nullptr; // the detector's own instance type stays out of this header
     std::int16_t m_aligned[1440]; // 30 ms at 48 kHz; for bytes that are not 2-byte aligned
 };
