@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace jobtest {
@@ -137,6 +139,22 @@ WaitLog::Hook briefPauseOnPoll()
         if (duration == std::chrono::seconds(3))
             QThread::msleep(10);
     };
+}
+
+QStringList burninProgress(int changedSamples, bool finished)
+{
+    QStringList values{QStringLiteral("0"), QStringLiteral("20")};
+    for (int i = 0; i < changedSamples; ++i)
+        values << QString::number(std::min(99, int(std::floor(20 + 0.5 * i))));
+    if (finished)
+        values << QStringLiteral("100");
+    return values;
+}
+
+int changedSamplesIn(const QStringList &progress)
+{
+    const int samples = int(progress.size()) - 3;
+    return samples >= 0 && progress == burninProgress(samples) ? samples : -1;
 }
 
 SpokenVideo makeSpokenVideo(const QString &folder, const QString &name, const QStringList &phrases, double lead,

@@ -68,6 +68,14 @@ WaitLog::Hook journalInto(OutletRecorder &recorder, WaitLog::Hook then = {});
 // the poll lets the child run a few milliseconds, so the poll does not spin.
 WaitLog::Hook briefPauseOnPoll();
 
+// The progress of a burn-in: 0, 20, one value per changed sample of the
+// output (half a point each, whole parts, never above 99), then 100 when it
+// finished.
+QStringList burninProgress(int changedSamples, bool finished = true);
+// The number of changed samples that a finished burn-in's progress shows, or
+// -1 when the list does not have that form.
+int changedSamplesIn(const QStringList &progress);
+
 // Phrases spoken by espeak-ng with silence around and between them, muxed as
 // AAC under a test pattern.
 struct SpokenVideo {

@@ -86,26 +86,6 @@ QString runJob(BurnInJob &job, const ControlSnapshot &snapshot, const JobOutlet 
     return {};
 }
 
-// 0, 20, one value per changed sample of the output (half a point each,
-// whole parts, never above 99), 100.
-QStringList progressFor(int changedSamples, bool finished = true)
-{
-    QStringList values{QStringLiteral("0"), QStringLiteral("20")};
-    for (int i = 0; i < changedSamples; ++i)
-        values << QString::number(std::min(99, int(std::floor(20 + 0.5 * i))));
-    if (finished)
-        values << QStringLiteral("100");
-    return values;
-}
-
-// The number of changed samples that a progress list shows, or -1 when the
-// list does not have the form of progressFor().
-int changedSamplesIn(const QStringList &progress)
-{
-    const int samples = int(progress.size()) - 3;
-    return samples >= 0 && progress == progressFor(samples) ? samples : -1;
-}
-
 QString styledHeader(const QString &primary, const QString &alignment)
 {
     return jobtest::documentHeader(font, QStringLiteral("50"), primary, QStringLiteral("&Hffffff"), 2, alignment);
@@ -346,7 +326,7 @@ void TestBurnInJob::burnsStyledRowsIntoNewVideo()
     qDebug("%s", qPrintable(figures));
 
     // Progress: 0, 20, the poll's half points, 100; the fixed waits.
-    QVERIFY2(changedSamplesIn(recorder.progress()) >= 1, qPrintable(recorder.progress().join(QLatin1Char(' '))));
+    QVERIFY2(jobtest::changedSamplesIn(recorder.progress()) >= 1, qPrintable(recorder.progress().join(QLatin1Char(' '))));
     const QList<qint64> recorded = waits.waits();
     QVERIFY(recorded.size() >= 2);
     QCOMPARE(recorded.first(), qint64(500));
@@ -373,7 +353,7 @@ void TestBurnInJob::burnsWithRealWaits()
     QVERIFY(std::abs(jobtest::videoStreamDuration(Workspace::ffvideopath(m_short))
                      - jobtest::videoStreamDuration(m_short))
             < 0.1);
-    QVERIFY2(changedSamplesIn(recorder.progress()) >= 1, qPrintable(recorder.progress().join(QLatin1Char(' '))));
+    QVERIFY2(jobtest::changedSamplesIn(recorder.progress()) >= 1, qPrintable(recorder.progress().join(QLatin1Char(' '))));
     QCOMPARE(waits.waits().first(), qint64(500));
     QVERIFY(!QFileInfo::exists(Workspace::styledAssCopyPath()));
 }
@@ -401,7 +381,7 @@ void TestBurnInJob::pollFollowsOutputGrowth_data()
     QTest::newRow("never grows") << 3 << 0 << 0 << QStringList{QStringLiteral("0"), QStringLiteral("20"),
                                                                QStringLiteral("100")};
     // The first 99 comes with the 159th change and holds until the end.
-    QTest::newRow("long encode") << 0 << 170 << 2 << progressFor(170);
+    QTest::newRow("long encode") << 0 << 170 << 2 << jobtest::burninProgress(170);
 }
 
 void TestBurnInJob::pollFollowsOutputGrowth()
@@ -491,7 +471,7 @@ void TestBurnInJob::failures()
     QVERIFY2(progress.size() >= 2 && progress.mid(0, 2) == (QStringList{QStringLiteral("0"), QStringLiteral("20")}),
              qPrintable(progress.join(QLatin1Char(' '))));
     QVERIFY2(!progress.contains(QStringLiteral("100")), qPrintable(progress.join(QLatin1Char(' '))));
-    QVERIFY2(changedSamplesIn(progress + QStringList{QStringLiteral("100")}) >= 0,
+    QVERIFY2(jobtest::changedSamplesIn(progress + QStringList{QStringLiteral("100")}) >= 0,
              qPrintable(progress.join(QLatin1Char(' '))));
     // Nothing unfinished is left as a result.
     QVERIFY(jobtest::folderEntries(Workspace::newVideoName()).isEmpty());

@@ -131,6 +131,7 @@ private slots:
     void silentVideoGivesEmptyDocument();
     void failingServiceLeavesTextsEmpty_data();
     void failingServiceLeavesTextsEmpty();
+    void secondVideoShowsOnlyItsOwnTexts();
 
 private:
     RecognitionSetup recognition(bool trustTestCa = true) const;
@@ -514,6 +515,44 @@ void TestGenerationJob::failingServiceLeavesTextsEmpty()
         empty += row.text.isEmpty() ? 1 : 0;
     }
     QCOMPARE(empty, n);
+}
+
+void TestGenerationJob::secondVideoShowsOnlyItsOwnTexts()
+{
+    testsupport::WorkDir dir;
+    Transcoder transcoder;
+    jobtest::WaitLog waits;
+    GenerationJob job(transcoder, recognition(), waits.sleeper());
+
+    jobtest::OutletRecorder first;
+    QString failure = runJob(job, snapshotFor(m_threePhrases.video, karaokeMode), first.outlet());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(first.rowsSent().value(0).size(), 6);
+
+    const QString answer = QStringLiteral("第二个视频。");
+    m_server->setResponder([answer](const RecordedRequest &) { return ScriptedReply::json(textReply(answer)); });
+    const int requestsBefore = m_server->requestCount();
+    jobtest::OutletRecorder second;
+    failure = runJob(job, snapshotFor(m_onePhrase.video, plainMode), second.outlet());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const int n = int(jobtest::folderEntries(Workspace::newWavName()).size());
+    QVERIFY(n >= 1);
+    QCOMPARE(m_server->requestCount() - requestsBefore, n);
+    QCOMPARE(second.progress(), progressFor(n));
+    QCOMPARE(jobtest::folderEntries(Workspace::newDirName()), QStringList{QStringLiteral("short.wav")});
+    QCOMPARE(second.rowsSent().size(), 1);
+    const SubtitleRows rows = second.rowsSent().first();
+    QCOMPARE(rows, AssDocument::readassfile(Workspace::finalAssPath()));
+    int voices = 0;
+    for (const SubtitleRow &row : rows) {
+        QVERIFY2(row.text == QStringLiteral("第二个视频") || row.text == QStringLiteral(" "), qPrintable(row.text));
+        voices += row.text == QStringLiteral(" ") ? 0 : 1;
+    }
+    QCOMPARE(voices, n);
+    const QString document = QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath()));
+    for (const QString &earlier : shown)
+        QVERIFY2(!document.contains(earlier), qPrintable(earlier));
 }
 
 QTEST_GUILESS_MAIN(TestGenerationJob)

@@ -1,0 +1,175 @@
+// Jobs one after another over the same working folders and one transcoder,
+// as the window runs them: what each job's reset removes and what it keeps.
+
+#include "burninjob.h"
+#include "generationjob.h"
+#include "jobharness.h"
+
+#include "fixtures.h"
+#include "transcoder.h"
+#include "workspace.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString font = QStringLiteral("WenQuanYi Zen Hei");
+
+const SubtitleRows rows = {
+    {QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("第一行")},
+    {QStringLiteral("00:00:01.00"), QStringLiteral("00:00:02.00"), QStringLiteral("第二行")},
+};
+
+ControlSnapshot snapshotFor(const QString &video)
+{
+    ControlSnapshot snapshot;
+    snapshot.filename = video;
+    snapshot.fontx = font;
+    snapshot.ifkaraok = QStringLiteral("普通模式");
+    snapshot.pricolor0 = QStringLiteral("字幕颜色-金黄色");
+    snapshot.alignment0 = QStringLiteral("字幕位置-下");
+    snapshot.zitisize = 30;
+    snapshot.rowlist = rows;
+    return snapshot;
+}
+
+struct Run {
+    QString failure;
+    QStringList progress;
+};
+
+Run burnin(Transcoder &transcoder, const QString &video)
+{
+    jobtest::OutletRecorder recorder;
+    jobtest::WaitLog waits(jobtest::briefPauseOnPoll());
+    BurnInJob job(transcoder, waits.sleeper());
+    Run run;
+    try {
+        job.mergeva(snapshotFor(video), recorder.outlet());
+    } catch (const std::exception &error) {
+        run.failure = QString::fromUtf8(error.what());
+    }
+    run.progress = recorder.progress();
+    return run;
+}
+
+// Recognition is left unconfigured: these runs are about the folders.
+Run generation(Transcoder &transcoder, const QString &video)
+{
+    jobtest::OutletRecorder recorder;
+    jobtest::WaitLog waits;
+    GenerationJob job(transcoder, RecognitionSetup{}, waits.sleeper());
+    Run run;
+    try {
+        job.producttextmain(snapshotFor(video), recorder.outlet());
+    } catch (const std::exception &error) {
+        run.failure = QString::fromUtf8(error.what());
+    }
+    run.progress = recorder.progress();
+    return run;
+}
+
+} // namespace
+
+class TestJobSequence : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void generationKeepsTheBurnedVideo();
+    void burnInKeepsOtherVideosAndReplacesItsOwn();
+
+private:
+    QTemporaryDir m_fixtures;
+    QString m_talk;
+    QString m_clip;
+};
+
+void TestJobSequence::initTestCase()
+{
+    QVERIFY(m_fixtures.isValid());
+    // Two dots: only the last suffix is dropped from the working names.
+    m_talk = m_fixtures.filePath(QStringLiteral("talk.final.mp4"));
+    QVERIFY(jobtest::makeSilentVideo(m_talk, 2));
+    m_clip = m_fixtures.filePath(QStringLiteral("clip.mp4"));
+    QVERIFY(testsupport::makeTestVideo(m_clip, 2, true));
+}
+
+void TestJobSequence::generationKeepsTheBurnedVideo()
+{
+    testsupport::WorkDir dir;
+    Transcoder transcoder;
+
+    const Run burned = burnin(transcoder, m_talk);
+    QVERIFY2(burned.failure.isEmpty(), qPrintable(burned.failure));
+    const QString video = Workspace::newVideoName() + QStringLiteral("/talk.final.mp4");
+    QCOMPARE(Workspace::ffvideopath(m_talk), video);
+    const QByteArray burnedBytes = testsupport::readAll(video);
+    QVERIFY(!burnedBytes.isEmpty());
+
+    const Run generated = generation(transcoder, m_clip);
+    QVERIFY2(generated.failure.isEmpty(), qPrintable(generated.failure));
+    QCOMPARE(generated.progress.last(), QStringLiteral("100"));
+
+    // The burned video is the user's result and stays; the rest is new.
+    QCOMPARE(jobtest::folderEntries(Workspace::newVideoName()), QStringList{QStringLiteral("talk.final.mp4")});
+    QCOMPARE(testsupport::readAll(video), burnedBytes);
+    QCOMPARE(jobtest::folderEntries(Workspace::newAssName()), QStringList{QStringLiteral("final.ass")});
+    QCOMPARE(jobtest::folderEntries(Workspace::newDirName()), QStringList{QStringLiteral("clip.wav")});
+
+    // And the other way round: the sound track keeps the inner dot.
+    const Run again = generation(transcoder, m_talk);
+    QVERIFY2(again.failure.isEmpty(), qPrintable(again.failure));
+    QCOMPARE(jobtest::folderEntries(Workspace::newDirName()), QStringList{QStringLiteral("talk.final.wav")});
+    QCOMPARE(testsupport::readAll(video), burnedBytes);
+    QCOMPARE(transcoder.listedchildren(), std::size_t(0));
+}
+
+void TestJobSequence::burnInKeepsOtherVideosAndReplacesItsOwn()
+{
+    testsupport::WorkDir dir;
+    Transcoder transcoder;
+
+    // What a generation job and earlier burn-ins left behind.
+    const Run generated = generation(transcoder, m_talk);
+    QVERIFY2(generated.failure.isEmpty(), qPrintable(generated.failure));
+    const QString older = Workspace::newVideoName() + QStringLiteral("/older.mp4");
+    const QString own = Workspace::ffvideopath(m_clip);
+    QVERIFY(testsupport::writeAll(older, "an older result"));
+    QVERIFY(testsupport::writeAll(own, "a stale result of the same name"));
+
+    // A burn-in that fails leaves its copy of the document beside the folders.
+    const Run failed = burnin(transcoder, m_fixtures.filePath(QStringLiteral("gone.mp4")));
+    QVERIFY(!failed.failure.isEmpty());
+    QCOMPARE(failed.progress, (QStringList{QStringLiteral("0"), QStringLiteral("20")}));
+    QVERIFY(QFileInfo::exists(Workspace::styledAssCopyPath()));
+    QVERIFY(testsupport::writeAll(Workspace::styledAssCopyPath(), "left by the failed run"));
+
+    const Run first = burnin(transcoder, m_clip);
+    QVERIFY2(first.failure.isEmpty(), qPrintable(first.failure));
+    QVERIFY2(jobtest::changedSamplesIn(first.progress) >= 1, qPrintable(first.progress.join(QLatin1Char(' '))));
+    QCOMPARE(testsupport::readAll(older), QByteArray("an older result"));
+    QCOMPARE(jobtest::decodeProblems(own), QString());
+    QVERIFY(jobtest::videoStreamDuration(own) > 1.5);
+    QVERIFY(!QFileInfo::exists(Workspace::styledAssCopyPath()));
+    QVERIFY(jobtest::folderEntries(Workspace::newDirName()).isEmpty());
+    QVERIFY(jobtest::folderEntries(Workspace::newWavName()).isEmpty());
+    QCOMPARE(jobtest::folderEntries(Workspace::newAssName()), QStringList{QStringLiteral("f-final.ass")});
+    QVERIFY(testsupport::readAll(Workspace::styledAssPath()).endsWith(
+        QStringLiteral("Dialogue: 0,00:00:01.00,00:00:02.00,ok,,0,0,0,,第二行\n").toUtf8()));
+
+    // A second burn-in needs no new generation and climbs the same way.
+    const Run second = burnin(transcoder, m_clip);
+    QVERIFY2(second.failure.isEmpty(), qPrintable(second.failure));
+    QVERIFY2(jobtest::changedSamplesIn(second.progress) >= 1, qPrintable(second.progress.join(QLatin1Char(' '))));
+    QCOMPARE(jobtest::folderEntries(Workspace::newVideoName()),
+             (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("older.mp4")}));
+    QCOMPARE(jobtest::decodeProblems(own), QString());
+    QCOMPARE(transcoder.listedchildren(), std::size_t(0));
+}
+
+QTEST_GUILESS_MAIN(TestJobSequence)
+#include "tst_jobsequence.moc"
