@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -33,12 +35,16 @@ QString literalForFormat(const QString &text)
     return out;
 }
 
-QString shortened(const QString &text)
+// One line that fits the bar beside its percentage: a longer text would
+// wrap and be clipped.
+QString shortened(const QString &text, const QProgressBar *bar)
 {
     QString line = text.simplified();
     if (line.size() > kNoticeLength)
         line = line.left(kNoticeLength - 1) + QChar(0x2026);
-    return line;
+    const QFontMetrics metrics = bar->fontMetrics();
+    const int room = bar->width() - metrics.horizontalAdvance(QStringLiteral("100%  ")) - metrics.height();
+    return metrics.elidedText(line, Qt::ElideRight, std::max(room, 0));
 }
 
 } // namespace
@@ -270,7 +276,7 @@ void MyMainWindow::shownotice(QString message)
 // text is in the tooltip.
 void MyMainWindow::setnotice(const QString &text, const QString &detail)
 {
-    progressBar->setFormat(QStringLiteral("%p%  ") + literalForFormat(shortened(text)));
+    progressBar->setFormat(QStringLiteral("%p%  ") + literalForFormat(shortened(text, progressBar)));
     progressBar->setToolTip(detail);
 }
 

@@ -381,6 +381,8 @@ void JobsTest::failedJobIsTracedAndNoticed()
         },
         apptest::idleBody());
 
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     apptest::StderrCapture errors;
     QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(*window), kPatience);
@@ -390,8 +392,9 @@ void JobsTest::failedJobIsTracedAndNoticed()
     QCOMPARE(window->progressBar->value(), 35);
     QCOMPARE(window->tableWidget->rowCount(), 1);
     const QString shown = visibleText(window->progressBar);
-    QVERIFY2(shown.startsWith(QStringLiteral("35%")), qPrintable(shown));
-    QVERIFY2(shown.contains(message.left(20)), qPrintable(shown));
+    const QString whole = QStringLiteral("35%  任务失败：") + message;
+    const bool cut = shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)) && shown.size() > 12;
+    QVERIFY2(shown == whole || cut, qPrintable(shown));
     QVERIFY(window->progressBar->toolTip().contains(kind));
     QVERIFY(window->progressBar->toolTip().contains(message));
     QCOMPARE(apptest::cellOf(*window, window->progressBar), (apptest::Cell{6, 0, 1, 2}));
@@ -407,30 +410,39 @@ void JobsTest::failedJobIsTracedAndNoticed()
 void JobsTest::noticeFromJob_data()
 {
     QTest::addColumn<QString>("note");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "语音识别未配置" << "20%  语音识别未配置";
-    QTest::newRow("percent signs stay literal") << "50%p %v %m done" << "20%  50%p %v %m done";
-    QTest::newRow("long texts are cut")
-        << QString(100, QLatin1Char('x')) << "20%  " + QString(59, QLatin1Char('x')) + QChar(0x2026);
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("plain") << "语音识别未配置" << true;
+    QTest::newRow("percent signs stay literal") << "50%p %v %m done" << true;
+    QTest::newRow("long texts are cut to one line") << QString(200, QLatin1Char('x')) << false;
+    QTest::newRow("long CJK texts too") << QString(80, QChar(0x5B57)) << false;
 }
 
 void JobsTest::noticeFromJob()
 {
     QFETCH(QString, note);
-    QFETCH(QString, shown);
+    QFETCH(bool, whole);
     auto window = makeWindow(
         [note](const ControlSnapshot &, const JobOutlet &out) {
             out.signal1(QStringLiteral("20"));
             out.notice(note);
         },
         apptest::idleBody());
+    window->show(); // the notice is fitted to the laid-out bar
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     apptest::StderrCapture errors;
     QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(*window), kPatience);
     QCOMPARE(errors.text(), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(visibleText(window->progressBar), shown, kPatience);
-    QCOMPARE(window->progressBar->toolTip(), note);
+    QTRY_COMPARE_WITH_TIMEOUT(window->progressBar->toolTip(), note, kPatience);
     QCOMPARE(window->progressBar->value(), 20);
+    const QString shown = visibleText(window->progressBar);
+    if (whole) {
+        QCOMPARE(shown, QStringLiteral("20%  ") + note);
+    } else {
+        QVERIFY2(shown.startsWith(QStringLiteral("20%  ") + note.left(3)), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(window->progressBar->fontMetrics().horizontalAdvance(shown) < window->progressBar->width());
+    }
 }
 
 void JobsTest::closingTheWindowWaitsForTheJob()
