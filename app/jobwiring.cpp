@@ -2,15 +2,11 @@
 
 #include <stdexcept>
 
-namespace {
-
 // A job whose parts are not built into this program yet.
 class JobUnavailableError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-} // namespace
 
 JobBodies wireJobs(const AppSettings &)
 {

@@ -6,8 +6,7 @@
 #include <QSettings>
 #include <QVariant>
 
-#ifdef Q_OS_WIN
-#else
+#ifndef Q_OS_WIN
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 // The program's settings, read once at start-up and handed to whoever needs
-// them. Values are kept as written; checking them is the user's business.
+// them. Values are kept as written: each module checks the ones it uses.
 struct AppSettings {
     QString font_directory;
     QString home_page_url;
