@@ -272,7 +272,8 @@ void TestAsrClient::replies_data()
     QTest::addColumn<bool>("hasText");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reply_json"); // null: no parsed reply
-    QTest::addColumn<bool>("reachesServer");
+    QTest::addColumn<int>("requests"); // reaching the server; -1: not counted
+    QTest::addColumn<QString>("failureSays"); // a part of the failure, when it matters
 
     const int trusted = int(Server::Trusted);
     const int stranger = int(Server::Stranger);
@@ -282,49 +283,51 @@ void TestAsrClient::replies_data()
                                 << trusted << true << 120000 << true << QStringLiteral("今天我们来聊聊字幕，怎么做。")
                                 << QStringLiteral(
                                        R"({"code":"10000","result":{"content":[{"confidence":0.9,"text":"今天我们来聊聊字幕，怎么做。"}]}})")
-                                << true;
+                                << 1 << QString();
     QTest::newRow("empty content") << ScriptedReply::json(R"({"result":{"content":[]}})") << trusted << true << 120000
-                                   << false << QString() << QStringLiteral(R"({"result":{"content":[]}})") << true;
+                                   << false << QString() << QStringLiteral(R"({"result":{"content":[]}})") << 1 << QString();
     QTest::newRow("first element without text")
         << ScriptedReply::json(R"({"result":{"content":[{"confidence":0.1},{"text":"late"}]}})") << trusted << true
         << 120000 << false << QString()
-        << QStringLiteral(R"({"result":{"content":[{"confidence":0.1},{"text":"late"}]}})") << true;
+        << QStringLiteral(R"({"result":{"content":[{"confidence":0.1},{"text":"late"}]}})") << 1 << QString();
     QTest::newRow("text not a string") << ScriptedReply::json(R"({"result":{"content":[{"text":7}]}})") << trusted
                                        << true << 120000 << false << QString()
-                                       << QStringLiteral(R"({"result":{"content":[{"text":7}]}})") << true;
+                                       << QStringLiteral(R"({"result":{"content":[{"text":7}]}})") << 1 << QString();
     QTest::newRow("no result") << ScriptedReply::json(R"({"code":"10001","msg":"quota"})", 429) << trusted << true
                                << 120000 << false << QString() << QStringLiteral(R"({"code":"10001","msg":"quota"})")
-                               << true;
+                               << 1 << QString();
     QTest::newRow("bare JSON string") << ScriptedReply::json(R"("busy")", 503) << trusted << true << 120000 << false
-                                      << QString() << QStringLiteral(R"("busy")") << true;
+                                      << QString() << QStringLiteral(R"("busy")") << 1 << QString();
     QTest::newRow("empty text is a success")
         << ScriptedReply::json(R"({"result":{"content":[{"text":""}]}})") << trusted << true << 120000 << true
-        << QString() << QStringLiteral(R"({"result":{"content":[{"text":""}]}})") << true;
+        << QString() << QStringLiteral(R"({"result":{"content":[{"text":""}]}})") << 1 << QString();
     QTest::newRow("error status with text")
         << ScriptedReply::json(R"({"result":{"content":[{"text":"谢谢。"}]}})", 500) << trusted << true << 120000
-        << true << QStringLiteral("谢谢。") << QStringLiteral(R"({"result":{"content":[{"text":"谢谢。"}]}})") << true;
+        << true << QStringLiteral("谢谢。") << QStringLiteral(R"({"result":{"content":[{"text":"谢谢。"}]}})") << 1 << QString();
     QTest::newRow("not JSON") << ScriptedReply::page(502, "<html><body>Bad Gateway</body></html>") << trusted << true
-                              << 120000 << false << QString() << none << true;
+                              << 120000 << false << QString() << none << 1 << QString();
     QTest::newRow("truncated JSON") << ScriptedReply::json(R"({"result":{"content":[{"text":"半)") << trusted << true
-                                    << 120000 << false << QString() << none << true;
+                                    << 120000 << false << QString() << none << 1 << QString();
     QTest::newRow("empty body") << ScriptedReply::json("") << trusted << true << 120000 << false << QString() << none
-                                << true;
+                                << 1 << QString();
     QTest::newRow("connection closed") << ScriptedReply::closeConnection() << trusted << true << 120000 << false
-                                       << QString() << none << true;
+                                       << QString() << none << 1 << QString();
     ScriptedReply slowButInTime = ScriptedReply::json(textReply(QStringLiteral("慢")));
     slowButInTime.delay = std::chrono::milliseconds(300);
     QTest::newRow("slow reply within the limit") << slowButInTime << trusted << true << 120000 << true
                                                  << QStringLiteral("慢")
                                                  << QStringLiteral(R"({"code":"10000","result":{"content":[{"confidence":0.9,"text":"慢"}]}})")
-                                                 << true;
-    QTest::newRow("no reply within the limit") << ScriptedReply::holdConnection() << trusted << true << 500 << false
-                                               << QString() << none << true;
+                                                 << 1 << QString();
+    // The limit covers the whole exchange; on a loaded machine it may run
+    // out before the request is through, so the server count is not checked.
+    QTest::newRow("no reply within the limit") << ScriptedReply::holdConnection() << trusted << true << 1500 << false
+                                               << QString() << none << -1 << QStringLiteral("timed out");
     QTest::newRow("certificate from another authority")
         << ScriptedReply::json(textReply(QStringLiteral("never"))) << stranger << true << 120000 << false << QString()
-        << none << false;
+        << none << 0 << QStringLiteral("certificate");
     QTest::newRow("test authority not trusted")
         << ScriptedReply::json(textReply(QStringLiteral("never"))) << trusted << false << 120000 << false << QString()
-        << none << false;
+        << none << 0 << QStringLiteral("certificate");
 }
 
 void TestAsrClient::replies()
@@ -336,7 +339,8 @@ void TestAsrClient::replies()
     QFETCH(bool, hasText);
     QFETCH(QString, text);
     QFETCH(QString, reply_json);
-    QFETCH(bool, reachesServer);
+    QFETCH(int, requests);
+    QFETCH(QString, failureSays);
 
     HttpsTestServer &target = server == int(Server::Trusted) ? *m_trusted : *m_stranger;
     target.enqueue(reply);
@@ -353,7 +357,11 @@ void TestAsrClient::replies()
     QCOMPARE(outcome.failure.isEmpty(), hasText);
     for (const CredentialPair &pair : pairs)
         QVERIFY2(!outcome.failure.contains(pair.sckey), "a failure names a secret key");
-    QCOMPARE(target.requestCount(), reachesServer ? 1 : 0);
+    QVERIFY2(outcome.failure.contains(failureSays), qPrintable(outcome.failure));
+    if (requests >= 0)
+        QCOMPARE(target.requestCount(), requests);
+    else
+        QVERIFY(target.requestCount() <= 1);
 }
 
 void TestAsrClient::retriesUntilThirdRetrySucceeds()
