@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 using namespace std::chrono_literals;
 
@@ -46,6 +48,15 @@ void copyReplacing(const QString &from, const QString &to)
         throw JobError(QStringLiteral("cannot copy %1 to %2: %3").arg(from, to, source.errorString()));
 }
 
+// One file under two paths, links included.
+bool samefile(const QString &a, const QString &b)
+{
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
+                                                  std::filesystem::path(QFile::encodeName(b).toStdString()), error);
+    return !error && same;
+}
+
 } // namespace
 
 SubtitleStyle burninstyle(const ControlSnapshot &snapshot)
@@ -80,6 +91,11 @@ void BurnInJob::mergeva(const ControlSnapshot &snapshot, const JobOutlet &outlet
     copyReplacing(Workspace::styledAssPath(), Workspace::styledAssCopyPath());
 
     const QString output = Workspace::ffvideopath(snapshot.filename);
+    // A burned video of an earlier run, chosen again, sits at its own output
+    // path: replacing the output would destroy the source.
+    if (samefile(snapshot.filename, output))
+        throw JobError(QStringLiteral("the chosen video %1 is where its burned copy would go; move it out of %2 first")
+                           .arg(snapshot.filename, Workspace::newVideoName()));
     // Only a video of the same name is replaced; earlier results stay.
     QFile::remove(output);
     const ChildHandle child = m_transcoder.startburnin(snapshot.filename, output);
