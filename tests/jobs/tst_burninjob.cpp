@@ -171,6 +171,8 @@ private slots:
     void pollFollowsOutputGrowth();
     void failures_data();
     void failures();
+    void earlierResultChosenAsVideoIsKept_data();
+    void earlierResultChosenAsVideoIsKept();
 
 private:
     QTemporaryDir m_fixtures;
@@ -478,6 +480,43 @@ void TestBurnInJob::failures()
     QCOMPARE(transcoder.listedchildren(), std::size_t(0));
     QVERIFY(!QFileInfo::exists(QStringLiteral("started")));
     QCOMPARE(QFileInfo::exists(Workspace::styledAssCopyPath()), copyLeft);
+}
+
+void TestBurnInJob::earlierResultChosenAsVideoIsKept_data()
+{
+    QTest::addColumn<bool>("throughLink");
+
+    QTest::newRow("the burned video itself") << false;
+    QTest::newRow("a link to it from elsewhere") << true;
+}
+
+void TestBurnInJob::earlierResultChosenAsVideoIsKept()
+{
+    QFETCH(bool, throughLink);
+    testsupport::WorkDir dir;
+    // The user picked a burned video of an earlier run: its output path is
+    // the video itself.
+    QVERIFY(QDir().mkpath(Workspace::newVideoName()));
+    const QString burned = Workspace::newVideoName() + QStringLiteral("/clip.mp4");
+    QVERIFY(QFile::copy(m_clip, burned));
+    const QByteArray before = testsupport::readAll(burned);
+    QString chosen = burned;
+    if (throughLink) {
+        QVERIFY(QDir().mkpath(QStringLiteral("picked")));
+        chosen = dir.filePath(QStringLiteral("picked/clip.mp4"));
+        QVERIFY(QFile::link(burned, chosen));
+    }
+
+    Transcoder transcoder;
+    jobtest::OutletRecorder recorder;
+    jobtest::WaitLog waits(jobtest::briefPauseOnPoll());
+    BurnInJob job(transcoder, waits.sleeper());
+    const QString failure = runJob(job, snapshotFor(chosen, red, top, plainMode), recorder.outlet());
+
+    QVERIFY2(failure.contains(chosen), qPrintable(failure));
+    QCOMPARE(recorder.progress(), (QStringList{QStringLiteral("0"), QStringLiteral("20")}));
+    QCOMPARE(testsupport::readAll(burned), before);
+    QCOMPARE(transcoder.listedchildren(), std::size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestBurnInJob)
