@@ -1,10 +1,10 @@
 #include "transcription.h"
 
 #include "recognitionerror.h"
-#include "trace.h"
 #include "workspace.h"
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -31,6 +31,25 @@ TranscriptionState::TranscriptionState(const QStringList &wavlist, Recognizer &r
 }
 
 namespace {
+
+// Each line is written in one piece so that lines of concurrent workers never
+// mix: the worker's trace to stdout, failures to stderr.
+void writeLine(std::FILE *stream, const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void traceLine(const QString &line)
+{
+    writeLine(stdout, line);
+}
+
+void traceFailure(const QString &line)
+{
+    writeLine(stderr, line);
+}
 
 // The first attempt and, while they bring no text, up to ten retries.
 QString recognise(const QString &name, const QByteArray &body, TranscriptionState &state)
