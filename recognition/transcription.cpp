@@ -67,9 +67,9 @@ QString recognise(const QString &name, const QByteArray &body, TranscriptionStat
         if (outcome.has_text)
             return outcome.text;
         ++failures;
-        traceFailure(QStringLiteral("%1: attempt %2 failed: %3").arg(name).arg(failures + 1).arg(outcome.failure));
+        traceFailure(QStringLiteral("%1: attempt %2 failed: %3").arg(name, QString::number(failures + 1), outcome.failure));
     }
-    traceFailure(QStringLiteral("%1: no text after %2 attempts").arg(name).arg(maxRetries + 1));
+    traceFailure(QStringLiteral("%1: no text after %2 attempts").arg(name, QString::number(maxRetries + 1)));
     return {};
 }
 
