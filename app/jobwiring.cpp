@@ -1,21 +1,23 @@
 #include "jobwiring.h"
 
-#include <stdexcept>
+#include "burninjob.h"
+#include "generationjob.h"
+#include "transcoder.h"
 
-// A job whose parts are not built into this program yet.
-class JobUnavailableError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+#include <memory>
 
-JobBodies wireJobs(const AppSettings &)
+JobBodies wireJobs(const AppSettings &settings)
 {
+    // One transcoder for every job, so that a job can stop what another started.
+    auto transcoder = std::make_shared<Transcoder>();
+    const RecognitionSetup recognition{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
+
     JobBodies bodies;
-    bodies.generation = [](const ControlSnapshot &, const JobOutlet &) {
-        throw JobUnavailableError("subtitle generation is not available yet");
+    bodies.generation = [transcoder, recognition](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
+        GenerationJob(*transcoder, recognition).producttextmain(snapshot, outlet);
     };
-    bodies.burnin = [](const ControlSnapshot &, const JobOutlet &) {
-        throw JobUnavailableError("burning subtitles into a video is not available yet");
+    bodies.burnin = [transcoder](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
+        BurnInJob(*transcoder).mergeva(snapshot, outlet);
     };
     return bodies;
 }

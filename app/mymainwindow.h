@@ -12,8 +12,6 @@
 #include <map>
 #include <thread>
 
-Q_DECLARE_METATYPE(SubtitleRow)
-
 // The one window of the program. Its widgets come from Ui_Form; its jobs run
 // on their own threads and talk back only through the window's signals.
 class MyMainWindow : public QMainWindow, public Ui_Form {

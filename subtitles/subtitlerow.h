@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 // One row of the table and one dialogue line: carried exactly as typed,
@@ -14,3 +15,5 @@ struct SubtitleRow {
 };
 
 using SubtitleRows = QList<SubtitleRow>;
+
+Q_DECLARE_METATYPE(SubtitleRow)

@@ -154,8 +154,6 @@ const QByteArray holdingFfmpeg = ": > \"$out\"\n"
 
 } // namespace
 
-Q_DECLARE_METATYPE(SubtitleRow)
-
 class TestBurnInJob : public QObject {
     Q_OBJECT
 
