@@ -32,11 +32,6 @@ bool parseSeconds(const QByteArray &line, double &value)
     return line.size() > 0 && ec == std::errc() && end == last && std::isfinite(value);
 }
 
-QString VadSegmenter::timestampsPath()
-{
-    return Workspace::newDirName() + QStringLiteral("/test.txt");
-}
-
 void VadSegmenter::writetxt(const std::vector<double> &values)
 {
     QByteArray text;
@@ -44,7 +39,7 @@ void VadSegmenter::writetxt(const std::vector<double> &values)
         text += formatSeconds(value).c_str();
         text += '\n';
     }
-    const QString path = timestampsPath();
+    const QString path = Workspace::timestampsPath();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw SegmenterError(QStringLiteral("cannot open timestamps file %1 for appending: %2")
@@ -56,7 +51,7 @@ void VadSegmenter::writetxt(const std::vector<double> &values)
 
 std::vector<double> VadSegmenter::readtxt()
 {
-    const QString path = timestampsPath();
+    const QString path = Workspace::timestampsPath();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SegmenterError(QStringLiteral("cannot read timestamps file %1: %2")

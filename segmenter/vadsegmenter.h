@@ -52,7 +52,6 @@ public:
     static void writetxt(const std::vector<double> &values);
     // Every line of cache/test.txt as a number, in file order.
     static std::vector<double> readtxt();
-    static QString timestampsPath();
 
 private:
     std::ostream &m_trace;

@@ -44,16 +44,6 @@ QString oneline(QString field)
 
 } // namespace
 
-QString finalasspath()
-{
-    return Workspace::newAssName() + QStringLiteral("/final.ass");
-}
-
-QString ffinalasspath()
-{
-    return Workspace::newAssName() + QStringLiteral("/f-final.ass");
-}
-
 bool iskaraoke(const QString &ifkaraok)
 {
     return ifkaraok == QStringLiteral("卡拉OK模式");
@@ -116,12 +106,12 @@ QString eventline(const QString &start, const QString &end, qint64 durationSecon
 
 void writeass(const QString &text)
 {
-    appendto(finalasspath(), text);
+    appendto(Workspace::finalAssPath(), text);
 }
 
 void writefass(const QString &text)
 {
-    appendto(ffinalasspath(), text);
+    appendto(Workspace::styledAssPath(), text);
 }
 
 void prodass(const SubtitleStyle &style, const Timeline &timeline)

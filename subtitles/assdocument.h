@@ -24,8 +24,6 @@ struct SubtitleStyle {
 // reset is what makes each one start empty.
 namespace AssDocument {
 
-QString finalasspath();  // 字幕/final.ass
-QString ffinalasspath(); // 字幕/f-final.ass
 
 bool iskaraoke(const QString &ifkaraok);
 

@@ -1,6 +1,7 @@
 #include "assdocument.h"
 
 #include "subtitleserror.h"
+#include "workspace.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -78,7 +79,7 @@ QStringList splitlines(const QString &text)
 
 SubtitleRows readass()
 {
-    return readassfile(finalasspath());
+    return readassfile(Workspace::finalAssPath());
 }
 
 SubtitleRows readassfile(const QString &path)

@@ -1,6 +1,7 @@
 #include "assdocument.h"
 #include "fixtures.h"
 #include "subtitleserror.h"
+#include "workspace.h"
 
 #include <QtTest>
 #include <memory>
@@ -285,7 +286,7 @@ void TestAssDocument::writenewassExample()
 
     QCOMPARE(testsupport::readAll(QStringLiteral("字幕/f-final.ass")), bytes);
     QVERIFY(!QFile::exists(QStringLiteral("字幕/final.ass")));
-    QCOMPARE(describe(AssDocument::readassfile(AssDocument::ffinalasspath())), exampleRows);
+    QCOMPARE(describe(AssDocument::readassfile(Workspace::styledAssPath())), exampleRows);
 }
 
 void TestAssDocument::prodassCases_data()
@@ -559,8 +560,8 @@ void TestAssDocument::writersAppend()
     AssDocument::writefass(QStringLiteral("x\n"));
     QCOMPARE(testsupport::readAll(QStringLiteral("字幕/final.ass")), QByteArray("一") + eol + "二" + eol + "三" + eol);
     QCOMPARE(testsupport::readAll(QStringLiteral("字幕/f-final.ass")), QByteArray("x") + eol);
-    QCOMPARE(AssDocument::finalasspath(), QDir::currentPath() + QStringLiteral("/字幕/final.ass"));
-    QCOMPARE(AssDocument::ffinalasspath(), QDir::currentPath() + QStringLiteral("/字幕/f-final.ass"));
+    QCOMPARE(Workspace::finalAssPath(), QDir::currentPath() + QStringLiteral("/字幕/final.ass"));
+    QCOMPARE(Workspace::styledAssPath(), QDir::currentPath() + QStringLiteral("/字幕/f-final.ass"));
 }
 
 void TestAssDocument::writersNeedTheFolder()
