@@ -1,0 +1,417 @@
+// Both jobs through the real window, as a user drives them: choose a spoken
+// video, generate its subtitles over the real ffmpeg, the real detector and a
+// scripted recognition server on 127.0.0.1 whose certificate the client
+// verifies, correct a line in the table, pick a style and burn the table into
+// a new video; then generate again. The job bodies are the program's own, with
+// its real waits.
+
+#include "../app/screenkeeper.h"
+#include "httpstestserver.h"
+#include "jobharness.h"
+#include "jobwiring.h"
+#include "mymainwindow.h"
+
+#include "assdocument.h"
+#include "fixtures.h"
+#include "settings.h"
+#include "timeline.h"
+#include "workspace.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+
+using testsupport::HttpsTestServer;
+using testsupport::RecordedRequest;
+using testsupport::ScriptedReply;
+
+namespace {
+
+constexpr int kPatience = 120000; // generous: nothing here depends on the machine's speed
+
+const QString appKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString secretKey = QStringLiteral("fedcba9876543210fedcba9876543210");
+const QString fontName = QStringLiteral("WenQuanYi Zen Hei");
+const QString red = QStringLiteral("字幕颜色-红色");
+const QString top = QStringLiteral("字幕位置-上");
+
+// What the scripted service answers for segment k, and what the table shows
+// for it: the full-width comma and full stop go, and the second text, still
+// longer than ten characters without them, is split in two.
+const QStringList replies = {
+    QStringLiteral("大家好。"),
+    QStringLiteral("今天我们来聊聊字幕，怎么做。"),
+    QStringLiteral("谢谢，再见。"),
+};
+const QStringList shown = {
+    QStringLiteral("大家好"),
+    QStringLiteral("今天我们来聊聊字幕怎么做"),
+    QStringLiteral("谢谢再见"),
+};
+const QString edited = QStringLiteral("欢迎各位朋友");
+
+QByteArray textReply(const QString &text)
+{
+    return R"({"code":"10000","result":{"content":[{"text":")" + text.toUtf8() + R"(","confidence":0.9}]}})";
+}
+
+// The segment whose file holds exactly these bytes, or -1.
+int segmentOf(const QByteArray &body)
+{
+    const QString folder = Workspace::newWavName();
+    for (const QString &name : jobtest::folderEntries(folder)) {
+        if (testsupport::readAll(folder + QLatin1Char('/') + name) == body)
+            return QFileInfo(name).completeBaseName().toInt();
+    }
+    return -1;
+}
+
+bool buttonsEnabled(const MyMainWindow &window)
+{
+    return window.pushButton_3->isEnabled() && window.pushButton_4->isEnabled();
+}
+
+bool buttonsDisabled(const MyMainWindow &window)
+{
+    return !window.pushButton_3->isEnabled() && !window.pushButton_4->isEnabled();
+}
+
+SubtitleRows tableRows(const QTableWidget *table)
+{
+    SubtitleRows rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *start = table->item(row, 0);
+        const QTableWidgetItem *end = table->item(row, 1);
+        const QTableWidgetItem *text = table->item(row, 2);
+        if (start && end && text)
+            rows << SubtitleRow{start->text(), end->text(), text->text()};
+        else
+            rows << SubtitleRow{QStringLiteral("<none>"), QStringLiteral("<none>"), QStringLiteral("<none>")};
+    }
+    return rows;
+}
+
+// "hh:mm:ss.00" as whole seconds, -1 for anything else.
+int secondsOf(const QString &time)
+{
+    const QStringList parts = time.chopped(3).split(QLatin1Char(':'));
+    if (parts.size() != 3 || !time.endsWith(QStringLiteral(".00")))
+        return -1;
+    return parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
+}
+
+// The generated document and its rows for the segments that the detector
+// finds in the job's sound track: one line per timeline entry, in karaoke
+// form, the long text in two timed pieces (ten characters, then the rest; the
+// odd second goes to the first).
+struct Generated {
+    QString document;
+    SubtitleRows rows;
+};
+
+Generated expectedGeneration(const QList<double> &times)
+{
+    const SplitLists lists = splitlist(times);
+    Generated out;
+    out.document = jobtest::documentHeader(fontName, QStringLiteral("22"), QStringLiteral("&Hffffff"),
+                                           QStringLiteral("&H0"), 0, QStringLiteral("2"));
+    for (const TimelineEntry &entry : maketimeline(lists.voicelist, lists.nulllist)) {
+        const QString text = entry.ifvoice == QStringLiteral("true") ? shown.value(entry.index) : QStringLiteral(" ");
+        QList<QPair<int, QString>> pieces{{entry.start_time, text}};
+        int cut = entry.end_time;
+        if (text.size() > 10) {
+            const int span = entry.end_time - entry.start_time;
+            cut = entry.start_time + span / 2 + span % 2;
+            pieces = {{entry.start_time, text.left(10)}, {cut, text.mid(10)}};
+        }
+        for (int i = 0; i < pieces.size(); ++i) {
+            const int start = pieces[i].first;
+            const int end = i + 1 < pieces.size() ? cut : entry.end_time;
+            out.document += jobtest::dialogueLine(start, end, pieces[i].second, true);
+            out.rows << SubtitleRow{jobtest::timeText(start), jobtest::timeText(end), pieces[i].second};
+        }
+    }
+    return out;
+}
+
+// What reaches the window's progress bar, in the order the GUI thread takes
+// it, and whether the job buttons were off at each value.
+class ProgressLog : public QObject {
+public:
+    explicit ProgressLog(MyMainWindow &window)
+    {
+        connect(
+            &window, &MyMainWindow::_signal1, this,
+            [this, &window](const QString &value) {
+                values << value;
+                offThroughout = offThroughout && buttonsDisabled(window);
+            },
+            Qt::QueuedConnection);
+    }
+    void clear()
+    {
+        values.clear();
+        offThroughout = true;
+    }
+
+    QStringList values;
+    bool offThroughout = true;
+};
+
+// The bar's own changes: a value equal to the one before is no change.
+QList<int> barChanges(QSignalSpy &spy)
+{
+    QList<int> changes;
+    for (const QList<QVariant> &arguments : spy)
+        changes << arguments.at(0).toInt();
+    spy.clear();
+    return changes;
+}
+
+QList<int> withoutRepeats(const QStringList &values, int before)
+{
+    QList<int> out;
+    int last = before;
+    for (const QString &value : values) {
+        if (value.toInt() != last)
+            out << value.toInt();
+        last = value.toInt();
+    }
+    return out;
+}
+
+bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 150 && qGreen(pixel) < 100 && qBlue(pixel) < 100;
+}
+
+} // namespace
+
+class TestWindowJobs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void generateEditBurnAndGenerateAgain();
+
+private:
+    QTemporaryDir m_fixtures;
+    QTemporaryDir m_pki;
+    testsupport::TestCertificates m_certificates;
+    jobtest::SpokenVideo m_talk;
+    QString m_fonts;
+};
+
+void TestWindowJobs::initTestCase()
+{
+    // Whatever proxy the environment names, the client talks to 127.0.0.1.
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    qputenv("NO_PROXY", "*");
+
+    QVERIFY(m_fixtures.isValid() && m_pki.isValid());
+    m_certificates = testsupport::makeTestCertificates(m_pki.path(), QStringLiteral("Subtitler Window Test Authority"));
+    QVERIFY(m_certificates.isValid());
+    m_talk = jobtest::makeSpokenVideo(m_fixtures.path(), QStringLiteral("talk.mp4"),
+                                      {QStringLiteral("Hello everyone."),
+                                       QStringLiteral("Today we will talk about making subtitles."),
+                                       QStringLiteral("Thank you.")},
+                                      1.0, 1.5);
+    QVERIFY(m_talk.ok);
+
+    // The font list offers what the font folder holds; the font itself comes
+    // from the system when the subtitles are drawn.
+    m_fonts = m_fixtures.filePath(QStringLiteral("fonts"));
+    QVERIFY(QDir().mkpath(m_fonts));
+    QVERIFY(testsupport::writeAll(m_fonts + QLatin1Char('/') + fontName + QStringLiteral(".ttf"), {}));
+}
+
+void TestWindowJobs::generateEditBurnAndGenerateAgain()
+{
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    HttpsTestServer server(m_certificates);
+    QVERIFY2(server.isListening(), qPrintable(server.errorString()));
+    server.setResponder([](const RecordedRequest &request) {
+        const int k = segmentOf(request.body);
+        if (k < 0)
+            return ScriptedReply::page(400, "no such segment");
+        return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
+    });
+
+    AppSettings settings = Settings::defaults();
+    settings.font_directory = m_fonts;
+    settings.home_page_url = QStringLiteral("https://home.example.test/start");
+    settings.asr_host = server.hostAndPort();
+    settings.asr_credentials = QStringList{appKey + QLatin1Char(':') + secretKey};
+    settings.asr_ca_file = m_certificates.caFile;
+    const JobBodies bodies = wireJobs(settings);
+    MyMainWindow window(settings, bodies.generation, bodies.burnin);
+    window.launcher = [](const QUrl &) { return true; };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    ProgressLog progress(window);
+    QSignalSpy bar(window.progressBar, &QProgressBar::valueChanged);
+    QTableWidget *table = window.tableWidget;
+
+    // The video, through the file dialog; the font from the list.
+    int dialogs = 0;
+    window.fileDialog = [&](QWidget *, const QString &, const QString &, const QString &) {
+        ++dialogs;
+        return m_talk.video;
+    };
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(window.filename, QDir::toNativeSeparators(m_talk.video));
+    QCOMPARE(window.filedir->text(), QDir::toNativeSeparators(m_talk.video));
+    const int fontIndex = window.comboBox_1->findText(fontName);
+    QVERIFY(fontIndex > 0);
+    window.comboBox_1->setCurrentIndex(fontIndex);
+
+    // 生成字幕.
+    QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
+    QVERIFY(buttonsDisabled(window));
+    QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(window), kPatience);
+
+    // One segment per phrase, each sent once to the service.
+    QCOMPARE(jobtest::folderEntries(Workspace::newWavName()),
+             (QStringList{QStringLiteral("0.wav"), QStringLiteral("1.wav"), QStringLiteral("2.wav")}));
+    QCOMPARE(server.requestCount(), 3);
+    const QStringList generationProgress{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("33"),
+                                         QStringLiteral("46"), QStringLiteral("59"), QStringLiteral("80"),
+                                         QStringLiteral("100")};
+    QCOMPARE(progress.values, generationProgress);
+    QCOMPARE(barChanges(bar), withoutRepeats(generationProgress, 0));
+    QVERIFY(progress.offThroughout);
+    QCOMPARE(window.progressBar->value(), 100);
+    QVERIFY(!QFileInfo::exists(Workspace::timestampsPath()));
+
+    const QList<double> times = jobtest::segmentTimes(Workspace::wavname(m_talk.video));
+    QCOMPARE(times.size(), 6);
+    const Generated generated = expectedGeneration(times);
+    QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), generated.document);
+    const SubtitleRows rows = AssDocument::readassfile(Workspace::finalAssPath());
+    QCOMPARE(rows, generated.rows);
+    QCOMPARE(tableRows(table), rows);
+    QCOMPARE(rows.first().text, shown.first());
+
+    // Correct the first line in the table as a user types it: the editor
+    // opened with F2, its text replaced, Return to keep it.
+    table->setCurrentCell(0, 2);
+    QTest::keyClick(table, Qt::Key_F2);
+    auto *editor = table->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->text(), shown.first());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, edited, Qt::NoModifier);
+    QCOMPARE(editor->text(), edited);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate keeps the text and closes its editor on a queued call.
+    QTRY_COMPARE_WITH_TIMEOUT(table->item(0, 2)->text(), edited, kPatience);
+    SubtitleRows editedRows = rows;
+    editedRows[0].text = edited;
+    QCOMPARE(tableRows(table), editedRows);
+
+    // Red, on top, a larger size: two page steps up from 15.
+    window.comboBox_3->setCurrentIndex(window.comboBox_3->findText(red));
+    window.comboBox_4->setCurrentIndex(window.comboBox_4->findText(top));
+    QCOMPARE(window.comboBox_3->currentText(), red);
+    QCOMPARE(window.comboBox_4->currentText(), top);
+    QTest::keyClick(window.horizontalSlider_1, Qt::Key_PageUp);
+    QTest::keyClick(window.horizontalSlider_1, Qt::Key_PageUp);
+    QCOMPARE(window.zitisize, 35);
+    QCOMPARE(window.label_21->text(), QStringLiteral("选择字体大小：35"));
+
+    // 转换视频.
+    progress.clear();
+    QTest::mouseClick(window.pushButton_3, Qt::LeftButton);
+    QVERIFY(buttonsDisabled(window));
+    QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(window), kPatience);
+
+    const QString burnProgress = progress.values.join(QLatin1Char(' '));
+    QVERIFY2(jobtest::changedSamplesIn(progress.values) >= 1, qPrintable(burnProgress));
+    QCOMPARE(barChanges(bar), withoutRepeats(progress.values, 100));
+    QVERIFY(progress.offThroughout);
+    QCOMPARE(window.progressBar->value(), 100);
+    QCOMPARE(window.progressBar->format(), QStringLiteral("%p%"));
+    QCOMPARE(window.progressBar->toolTip(), QString());
+
+    // The styled document: the table as edited, in the chosen style.
+    QString styled = jobtest::documentHeader(fontName, QStringLiteral("35"), QStringLiteral("&H0000FF"),
+                                             QStringLiteral("&Hffffff"), 0, QStringLiteral("8"));
+    for (const SubtitleRow &row : editedRows)
+        styled += jobtest::dialogueLine(row.start_time, row.end_time,
+                                        secondsOf(row.end_time) - secondsOf(row.start_time), row.text, true);
+    QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::styledAssPath())), styled);
+    QCOMPARE(jobtest::folderEntries(Workspace::newAssName()), QStringList{QStringLiteral("f-final.ass")});
+    QVERIFY(!QFileInfo::exists(Workspace::styledAssCopyPath()));
+    QVERIFY(jobtest::folderEntries(Workspace::newDirName()).isEmpty());
+    QVERIFY(jobtest::folderEntries(Workspace::newWavName()).isEmpty());
+
+    // The new video: named after the chosen one, whole, as long as it.
+    QCOMPARE(jobtest::folderEntries(Workspace::newVideoName()), QStringList{QStringLiteral("talk.mp4")});
+    const QString burned = Workspace::ffvideopath(m_talk.video);
+    QCOMPARE(jobtest::decodeProblems(burned), QString());
+    const double sourceLength = jobtest::videoStreamDuration(m_talk.video);
+    const double burnedLength = jobtest::videoStreamDuration(burned);
+    QVERIFY(sourceLength > 5);
+    QVERIFY2(std::abs(burnedLength - sourceLength) < 0.1,
+             qPrintable(QStringLiteral("%1 s against %2 s").arg(burnedLength).arg(sourceLength)));
+
+    // Late in the edited line's span its karaoke fill has turned red, drawn
+    // in the upper half.
+    const int start = secondsOf(editedRows[0].start_time);
+    const int end = secondsOf(editedRows[0].end_time);
+    QVERIFY2(start >= 0 && end > start, qPrintable(editedRows[0].end_time));
+    const double inside = start + 0.8 * (end - start);
+    const QImage before = jobtest::frameAt(m_talk.video, inside, dir.filePath(QStringLiteral("source.png")));
+    const QImage after = jobtest::frameAt(burned, inside, dir.filePath(QStringLiteral("burned.png")));
+    QVERIFY(!before.isNull() && !after.isNull());
+    const jobtest::FrameDifference drawn = jobtest::compareFrames(before, after, isRed);
+    const QString figures = QStringLiteral("at %1 s: %2 changed (%3 top, %4 bottom), %5 red")
+                                .arg(inside)
+                                .arg(drawn.changed)
+                                .arg(drawn.changedTop)
+                                .arg(drawn.changedBottom)
+                                .arg(drawn.matching);
+    QVERIFY2(drawn.changed >= 300, qPrintable(figures));
+    QVERIFY2(drawn.changedTop > 10 * drawn.changedBottom, qPrintable(figures));
+    QVERIFY2(drawn.matching >= 100, qPrintable(figures));
+    qDebug("burn-in progress %s; %s", qPrintable(burnProgress), qPrintable(figures));
+    QVERIFY(QDir().remove(dir.filePath(QStringLiteral("source.png"))));
+    QVERIFY(QDir().remove(dir.filePath(QStringLiteral("burned.png"))));
+    const QByteArray burnedBytes = testsupport::readAll(burned);
+    QVERIFY(!burnedBytes.isEmpty());
+
+    // 生成字幕 again on the same video: the texts come back from the service,
+    // and the burned video stays where it is.
+    progress.clear();
+    QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
+    QVERIFY(buttonsDisabled(window));
+    QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(window), kPatience);
+
+    QCOMPARE(progress.values, generationProgress);
+    QVERIFY(progress.offThroughout);
+    QCOMPARE(server.requestCount(), 6);
+    QCOMPARE(jobtest::folderEntries(Workspace::newVideoName()), QStringList{QStringLiteral("talk.mp4")});
+    QCOMPARE(testsupport::readAll(burned), burnedBytes);
+    QCOMPARE(jobtest::folderEntries(Workspace::newAssName()), QStringList{QStringLiteral("final.ass")});
+    QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), generated.document);
+    QCOMPARE(tableRows(table), rows);
+    QCOMPARE(window.progressBar->format(), QStringLiteral("%p%"));
+}
+
+APPTEST_MAIN(TestWindowJobs)
+#include "tst_windowjobs.moc"
