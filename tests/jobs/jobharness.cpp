@@ -1,6 +1,7 @@
 #include "jobharness.h"
 
 #include "fixtures.h"
+#include "timeline.h"
 #include "vadsegmenter.h"
 #include "workspace.h"
 
@@ -320,6 +321,39 @@ bool writeFakeFfmpeg(const QString &path, const QByteArray &body)
 QStringList folderEntries(const QString &path)
 {
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+GeneratedDocument expectedGeneration(const QList<double> &times, const QStringList &texts, const QString &font,
+                                     int spacing, bool karaoke)
+{
+    const SplitLists lists = splitlist(times);
+    GeneratedDocument out;
+    out.document = documentHeader(font, QStringLiteral("22"), QStringLiteral("&Hffffff"), QStringLiteral("&H0"),
+                                  spacing, QStringLiteral("2"));
+    for (const TimelineEntry &entry : maketimeline(lists.voicelist, lists.nulllist)) {
+        const QString text = entry.ifvoice == QStringLiteral("true") ? texts.value(entry.index) : QStringLiteral(" ");
+        QList<QPair<int, QString>> pieces{{entry.start_time, text}};
+        int cut = entry.end_time;
+        if (text.size() > 10) {
+            const int span = entry.end_time - entry.start_time;
+            cut = entry.start_time + span / 2 + span % 2;
+            pieces = {{entry.start_time, text.left(10)}, {cut, text.mid(10)}};
+        }
+        for (int i = 0; i < pieces.size(); ++i) {
+            const int start = pieces[i].first;
+            const int end = i + 1 < pieces.size() ? cut : entry.end_time;
+            out.document += dialogueLine(start, end, pieces[i].second, karaoke || pieces.size() > 1);
+            out.rows << SubtitleRow{timeText(start), timeText(end), pieces[i].second};
+        }
+    }
+    return out;
+}
+
+void keepClientOnLoopback()
+{
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    qputenv("NO_PROXY", "*");
 }
 
 } // namespace jobtest

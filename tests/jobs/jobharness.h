@@ -127,4 +127,19 @@ bool writeFakeFfmpeg(const QString &path, const QByteArray &body);
 // Names of the entries in a folder, hidden ones included, sorted.
 QStringList folderEntries(const QString &path);
 
+// The generated document and its rows for a sound track cut at `times`, when
+// segment k is recognised as texts[k] (already without "，" and "。"): one
+// line per timeline entry, a text of more than ten characters (and at most
+// twenty) in two karaoke pieces whose odd second goes to the first.
+struct GeneratedDocument {
+    QString document;
+    SubtitleRows rows;
+};
+GeneratedDocument expectedGeneration(const QList<double> &times, const QStringList &texts, const QString &font,
+                                     int spacing, bool karaoke);
+
+// Keeps the recognition client off any proxy the environment names, so that
+// it talks to the test server on 127.0.0.1 directly.
+void keepClientOnLoopback();
+
 } // namespace jobtest

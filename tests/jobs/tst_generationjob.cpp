@@ -149,10 +149,7 @@ private:
 
 void TestGenerationJob::initTestCase()
 {
-    // Whatever proxy the environment names, the client talks to 127.0.0.1.
-    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        qunsetenv(name);
-    qputenv("NO_PROXY", "*");
+    jobtest::keepClientOnLoopback();
 
     QVERIFY(m_fixtures.isValid() && m_pki.isValid());
     m_certificates = testsupport::makeTestCertificates(m_pki.path(), QStringLiteral("Subtitler Job Test Authority"));
@@ -268,34 +265,17 @@ void TestGenerationJob::spokenVideoBecomesDocumentAndRows()
     const SplitLists lists = splitlist(times);
     const Timeline timeline = maketimeline(lists.voicelist, lists.nulllist);
     QCOMPARE(timeline.size(), 5);
-    const bool karaoke = mode == karaokeMode;
-    QString expected = generatedHeader();
-    SubtitleRows expectedRows;
-    for (const TimelineEntry &entry : timeline) {
-        const bool voice = entry.ifvoice == QStringLiteral("true");
-        const QString text = voice ? shown.at(entry.index) : QStringLiteral(" ");
-        if (text.size() <= 10) {
-            expected += jobtest::dialogueLine(entry.start_time, entry.end_time, text, karaoke);
-            expectedRows << SubtitleRow{jobtest::timeText(entry.start_time), jobtest::timeText(entry.end_time), text};
-            continue;
-        }
-        // Ten characters, then the rest; the odd second goes to the first.
-        const int span = entry.end_time - entry.start_time;
-        const int cut = entry.start_time + span / 2 + span % 2;
-        expected += jobtest::dialogueLine(entry.start_time, cut, text.left(10), true);
-        expected += jobtest::dialogueLine(cut, entry.end_time, text.mid(10), true);
-        expectedRows << SubtitleRow{jobtest::timeText(entry.start_time), jobtest::timeText(cut), text.left(10)}
-                     << SubtitleRow{jobtest::timeText(cut), jobtest::timeText(entry.end_time), text.mid(10)};
-    }
+    const jobtest::GeneratedDocument expected =
+        jobtest::expectedGeneration(times, shown, font, 3, mode == karaokeMode);
     const QString document = QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath()));
-    QCOMPARE(document, expected);
+    QCOMPARE(document, expected.document);
     QCOMPARE(jobtest::folderEntries(Workspace::newAssName()), QStringList{QStringLiteral("final.ass")});
 
     // The rows handed to the table are the document's lines, read back.
     QCOMPARE(recorder.rowsSent().size(), 1);
     const SubtitleRows rows = recorder.rowsSent().first();
     QCOMPARE(rows, AssDocument::readassfile(Workspace::finalAssPath()));
-    QCOMPARE(rows, expectedRows);
+    QCOMPARE(rows, expected.rows);
     QCOMPARE(rows.first().start_time, QStringLiteral("00:00:00.00"));
     QCOMPARE(rows.first().text, QStringLiteral("大家好"));
 }

@@ -111,40 +111,6 @@ int secondsOf(const QString &time)
     return parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
 }
 
-// The generated document and its rows for the segments that the detector
-// finds in the job's sound track: one line per timeline entry, in karaoke
-// form, the long text in two timed pieces (ten characters, then the rest; the
-// odd second goes to the first).
-struct Generated {
-    QString document;
-    SubtitleRows rows;
-};
-
-Generated expectedGeneration(const QList<double> &times)
-{
-    const SplitLists lists = splitlist(times);
-    Generated out;
-    out.document = jobtest::documentHeader(fontName, QStringLiteral("22"), QStringLiteral("&Hffffff"),
-                                           QStringLiteral("&H0"), 0, QStringLiteral("2"));
-    for (const TimelineEntry &entry : maketimeline(lists.voicelist, lists.nulllist)) {
-        const QString text = entry.ifvoice == QStringLiteral("true") ? shown.value(entry.index) : QStringLiteral(" ");
-        QList<QPair<int, QString>> pieces{{entry.start_time, text}};
-        int cut = entry.end_time;
-        if (text.size() > 10) {
-            const int span = entry.end_time - entry.start_time;
-            cut = entry.start_time + span / 2 + span % 2;
-            pieces = {{entry.start_time, text.left(10)}, {cut, text.mid(10)}};
-        }
-        for (int i = 0; i < pieces.size(); ++i) {
-            const int start = pieces[i].first;
-            const int end = i + 1 < pieces.size() ? cut : entry.end_time;
-            out.document += jobtest::dialogueLine(start, end, pieces[i].second, true);
-            out.rows << SubtitleRow{jobtest::timeText(start), jobtest::timeText(end), pieces[i].second};
-        }
-    }
-    return out;
-}
-
 // What reaches the window's progress bar, in the order the GUI thread takes
 // it, and whether the job buttons were off at each value.
 class ProgressLog : public QObject {
@@ -215,10 +181,7 @@ private:
 
 void TestWindowJobs::initTestCase()
 {
-    // Whatever proxy the environment names, the client talks to 127.0.0.1.
-    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        qunsetenv(name);
-    qputenv("NO_PROXY", "*");
+    jobtest::keepClientOnLoopback();
 
     QVERIFY(m_fixtures.isValid() && m_pki.isValid());
     m_certificates = testsupport::makeTestCertificates(m_pki.path(), QStringLiteral("Subtitler Window Test Authority"));
@@ -300,7 +263,7 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
 
     const QList<double> times = jobtest::segmentTimes(Workspace::wavname(m_talk.video));
     QCOMPARE(times.size(), 6);
-    const Generated generated = expectedGeneration(times);
+    const jobtest::GeneratedDocument generated = jobtest::expectedGeneration(times, shown, fontName, 0, true);
     QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), generated.document);
     const SubtitleRows rows = AssDocument::readassfile(Workspace::finalAssPath());
     QCOMPARE(rows, generated.rows);
