@@ -193,6 +193,14 @@ SpokenVideo makeSpokenVideo(const QString &folder, const QString &name, const QS
     return made;
 }
 
+SpokenVideo makeTalkVideo(const QString &folder)
+{
+    return makeSpokenVideo(folder, QStringLiteral("talk.mp4"),
+                           {QStringLiteral("Hello everyone."), QStringLiteral("Today we will talk about making subtitles."),
+                            QStringLiteral("Thank you.")},
+                           1.0, 1.5);
+}
+
 bool makeSilentVideo(const QString &path, double seconds)
 {
     const QString wav = path + QStringLiteral(".silence.wav");

@@ -86,6 +86,10 @@ struct SpokenVideo {
 SpokenVideo makeSpokenVideo(const QString &folder, const QString &name, const QStringList &phrases, double lead,
                             double pause);
 
+// talk.mp4: three spoken phrases, a short one, one of seven words and a short
+// one, with a second of silence before and 1.5 s between them.
+SpokenVideo makeTalkVideo(const QString &folder);
+
 // A silent sound track of the given length under a test pattern.
 bool makeSilentVideo(const QString &path, double seconds);
 

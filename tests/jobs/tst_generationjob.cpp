@@ -155,11 +155,7 @@ void TestGenerationJob::initTestCase()
     m_certificates = testsupport::makeTestCertificates(m_pki.path(), QStringLiteral("Subtitler Job Test Authority"));
     QVERIFY(m_certificates.isValid());
 
-    m_threePhrases = jobtest::makeSpokenVideo(m_fixtures.path(), QStringLiteral("talk.mp4"),
-                                              {QStringLiteral("Hello everyone."),
-                                               QStringLiteral("Today we will talk about making subtitles."),
-                                               QStringLiteral("Thank you.")},
-                                              1.0, 1.5);
+    m_threePhrases = jobtest::makeTalkVideo(m_fixtures.path());
     QVERIFY(m_threePhrases.ok);
     m_onePhrase = jobtest::makeSpokenVideo(m_fixtures.path(), QStringLiteral("short.mp4"),
                                            {QStringLiteral("Good morning to you all.")}, 1.0, 1.5);

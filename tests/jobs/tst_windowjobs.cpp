@@ -186,11 +186,7 @@ void TestWindowJobs::initTestCase()
     QVERIFY(m_fixtures.isValid() && m_pki.isValid());
     m_certificates = testsupport::makeTestCertificates(m_pki.path(), QStringLiteral("Subtitler Window Test Authority"));
     QVERIFY(m_certificates.isValid());
-    m_talk = jobtest::makeSpokenVideo(m_fixtures.path(), QStringLiteral("talk.mp4"),
-                                      {QStringLiteral("Hello everyone."),
-                                       QStringLiteral("Today we will talk about making subtitles."),
-                                       QStringLiteral("Thank you.")},
-                                      1.0, 1.5);
+    m_talk = jobtest::makeTalkVideo(m_fixtures.path());
     QVERIFY(m_talk.ok);
 
     // The font list offers what the font folder holds; the font itself comes

@@ -95,14 +95,6 @@ private:
     std::FILE *m_file = nullptr;
 };
 
-QList<qint64> repeated(int count, qint64 value)
-{
-    QList<qint64> values;
-    for (int i = 0; i < count; ++i)
-        values.append(value);
-    return values;
-}
-
 } // namespace
 
 class TestAsrClient : public QObject {
@@ -434,7 +426,7 @@ void TestAsrClient::retriesExhausted()
 
     QCOMPARE(entries, (QList<TranscriptEntry>{{0, QString()}}));
     QCOMPARE(progress, QStringList{QStringLiteral("60")});
-    QList<qint64> expectedPauses = repeated(10, 300);
+    QList<qint64> expectedPauses = QVector<qint64>(10, 300).toList();
     expectedPauses.append(200);
     QCOMPARE(log.pauses, expectedPauses);
     QCOMPARE(m_trusted->requestCount(), 11);

@@ -134,14 +134,6 @@ QStringList numbers(std::initializer_list<int> values)
     return texts;
 }
 
-QList<qint64> repeated(int count, qint64 value)
-{
-    QList<qint64> values;
-    for (int i = 0; i < count; ++i)
-        values.append(value);
-    return values;
-}
-
 } // namespace
 
 class TestTranscription : public QObject {
@@ -236,7 +228,7 @@ void TestTranscription::progressAndEntries()
     const QList<TranscriptEntry> entries = transcribeall(wavlist, recognizer, recorder.sink(), recorder.sleeper());
 
     QCOMPARE(recorder.progress, values);
-    QCOMPARE(recorder.pauses, repeated(segments, 200));
+    QCOMPARE(recorder.pauses, QVector<qint64>(segments, 200).toList());
 
     // One entry per segment, each with its own text.
     QCOMPARE(entries.size(), segments);
@@ -353,7 +345,7 @@ void TestTranscription::unreadableSegment()
     QVERIFY(entries.contains(TranscriptEntry{0, QStringLiteral("text 0")}));
     QVERIFY(entries.contains(TranscriptEntry{2, QStringLiteral("text 2")}));
     QCOMPARE(recorder.progress, numbers({33, 46, 59}));
-    QCOMPARE(recorder.pauses, repeated(3, 200));
+    QCOMPARE(recorder.pauses, QVector<qint64>(3, 200).toList());
 }
 
 void TestTranscription::secondJobStartsFromTwenty()
