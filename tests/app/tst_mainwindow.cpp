@@ -54,6 +54,7 @@ private slots:
 
     void fontListFromFolder();
     void fontListOfEmptyFolderIsArialAlone();
+    void fontListFromAChineseFolderInTheSettingsFile();
     void unlistableFontFolderLeavesArialAndTraces();
 
     void sliderHandlers_data();
@@ -382,6 +383,21 @@ void MainWindowTest::fontListOfEmptyFolderIsArialAlone()
     QCOMPARE(window->comboBox_1->count(), 1);
     QCOMPARE(window->comboBox_1->itemText(0), QStringLiteral("Arial"));
     QCOMPARE(errors.text(), QString());
+}
+
+void MainWindowTest::fontListFromAChineseFolderInTheSettingsFile()
+{
+    const QString folder = m_work->filePath(QStringLiteral("张三/字体"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(testsupport::writeAll(folder + QStringLiteral("/文泉驿正黑.ttf"), "font"));
+    const QString file = m_work->filePath(QStringLiteral("subtitler.ini"));
+    QVERIFY(testsupport::writeAll(file, "[General]\r\nfont_directory=" + folder.toUtf8() + "\r\n"));
+
+    apptest::StderrCapture errors;
+    auto window = makeWindow(Settings::load(file));
+    QCOMPARE(errors.text(), QString());
+    QCOMPARE(window->comboBox_1->count(), 2);
+    QCOMPARE(window->comboBox_1->itemText(1), QStringLiteral("文泉驿正黑"));
 }
 
 void MainWindowTest::unlistableFontFolderLeavesArialAndTraces()

@@ -184,14 +184,17 @@ void TestWindowJobs::initTestCase()
     jobtest::keepClientOnLoopback();
 
     QVERIFY(m_fixtures.isValid() && m_pki.isValid());
-    m_certificates = testsupport::makeTestCertificates(m_pki.path(), QStringLiteral("Subtitler Window Test Authority"));
+    // Paths in the user's language, read from a real settings file below.
+    const QString pki = m_pki.filePath(QStringLiteral("张三的证书"));
+    QVERIFY(QDir().mkpath(pki));
+    m_certificates = testsupport::makeTestCertificates(pki, QStringLiteral("Subtitler Window Test Authority"));
     QVERIFY(m_certificates.isValid());
     m_talk = jobtest::makeTalkVideo(m_fixtures.path());
     QVERIFY(m_talk.ok);
 
     // The font list offers what the font folder holds; the font itself comes
     // from the system when the subtitles are drawn.
-    m_fonts = m_fixtures.filePath(QStringLiteral("fonts"));
+    m_fonts = m_fixtures.filePath(QStringLiteral("字体"));
     QVERIFY(QDir().mkpath(m_fonts));
     QVERIFY(testsupport::writeAll(m_fonts + QLatin1Char('/') + fontName + QStringLiteral(".ttf"), {}));
 }
@@ -209,12 +212,14 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
         return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
     });
 
-    AppSettings settings = Settings::defaults();
-    settings.font_directory = m_fonts;
-    settings.home_page_url = QStringLiteral("https://home.example.test/start");
-    settings.asr_host = server.hostAndPort();
-    settings.asr_credentials = QStringList{appKey + QLatin1Char(':') + secretKey};
-    settings.asr_ca_file = m_certificates.caFile;
+    const QString settingsFile = m_fixtures.filePath(QStringLiteral("subtitler.ini"));
+    QVERIFY(testsupport::writeAll(settingsFile, "\xEF\xBB\xBF[General]\r\nfont_directory=" + m_fonts.toUtf8()
+                                                    + "\r\nhome_page_url=https://home.example.test/start\r\nasr_host="
+                                                    + server.hostAndPort().toUtf8() + "\r\nasr_credentials="
+                                                    + (appKey + QLatin1Char(':') + secretKey).toUtf8()
+                                                    + "\r\nasr_ca_file=" + m_certificates.caFile.toUtf8() + "\r\n"));
+    const AppSettings settings = Settings::load(settingsFile);
+    QCOMPARE(settings.asr_ca_file, m_certificates.caFile);
     const JobBodies bodies = wireJobs(settings);
     MyMainWindow window(settings, bodies.generation, bodies.burnin);
     window.launcher = [](const QUrl &) { return true; };

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QVariant>
+#include <QTextCodec>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -39,25 +39,28 @@ QByteArray defaultFileText()
     return text;
 }
 
-// QSettings splits an unquoted value at its commas; a text setting takes the
-// pieces back as one.
-QString textValue(const QSettings &settings, const QString &key, const QString &fallback)
+[[noreturn]] void fail(const QString &path, int line, const QString &what)
 {
-    if (!settings.contains(key))
-        return fallback;
-    const QVariant value = settings.value(key);
-    if (value.userType() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
+    throw SettingsError(QStringLiteral("%1, line %2: %3").arg(path).arg(line).arg(what).toStdString());
 }
 
-QStringList listValue(const QSettings &settings, const QString &key)
+// The line as text, or a failure naming it when it is not UTF-8.
+QString decodeLine(const QByteArray &bytes, const QString &path, int line)
 {
-    const QVariant value = settings.value(key);
-    if (value.userType() == QMetaType::QStringList)
-        return value.toStringList();
-    const QString text = value.toString();
-    return text.isEmpty() ? QStringList() : QStringList{text};
+    if (bytes.contains('\0'))
+        fail(path, line, QStringLiteral("holds a NUL character"));
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString text = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), int(bytes.size()), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        fail(path, line, QStringLiteral("is not valid UTF-8; save the file as UTF-8"));
+    return text;
+}
+
+QStringList credentialEntries(const QString &value)
+{
+    if (value.isEmpty())
+        return {};
+    return value.split(QLatin1Char(','));
 }
 
 } // namespace
@@ -131,6 +134,55 @@ bool createDefaultFile(const QString &path)
     return true;
 }
 
+AppSettings parse(const QByteArray &text, const QString &path)
+{
+    if (text.size() > maxFileBytes)
+        throw SettingsError(QStringLiteral("the settings file %1 is larger than %2 bytes")
+                                .arg(path)
+                                .arg(maxFileBytes)
+                                .toStdString());
+    AppSettings s = defaults();
+    bool ours = true; // keys before any section, and those of [General]
+    qsizetype begin = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (int line = 1; begin < text.size(); ++line) {
+        qsizetype end = text.indexOf('\n', begin);
+        if (end < 0)
+            end = text.size();
+        QByteArray bytes = text.mid(begin, end - begin);
+        begin = end + 1;
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+
+        const QString content = decodeLine(bytes, path, line).trimmed();
+        if (content.isEmpty() || content.startsWith(QLatin1Char(';')) || content.startsWith(QLatin1Char('#')))
+            continue;
+        if (content.startsWith(QLatin1Char('[')) && content.endsWith(QLatin1Char(']'))) {
+            ours = content.mid(1, content.size() - 2).trimmed() == QLatin1String("General");
+            continue;
+        }
+        const int equals = content.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            fail(path, line, QStringLiteral("is not a \"key=value\" line, a [section] or a comment"));
+        const QString key = content.left(equals).trimmed();
+        const QString value = content.mid(equals + 1).trimmed();
+        if (value.size() > maxValueChars)
+            fail(path, line, QStringLiteral("the value of %1 is longer than %2 characters").arg(key).arg(maxValueChars));
+        if (!ours)
+            continue;
+        if (key == kFontDirectory)
+            s.font_directory = value;
+        else if (key == kHomePageUrl)
+            s.home_page_url = value;
+        else if (key == kAsrHost)
+            s.asr_host = value;
+        else if (key == kAsrCaFile)
+            s.asr_ca_file = value;
+        else if (key == kAsrCredentials)
+            s.asr_credentials = credentialEntries(value);
+    }
+    return s;
+}
+
 AppSettings load(const QString &path)
 {
     if (!QFileInfo::exists(path))
@@ -138,20 +190,14 @@ AppSettings load(const QString &path)
     if (!QFileInfo(path).isFile())
         throw SettingsError("the settings file " + path.toStdString() + " is not a regular file");
 
-    QSettings settings(path, QSettings::IniFormat);
-    if (settings.status() == QSettings::AccessError)
-        throw SettingsError("cannot read the settings file " + path.toStdString());
-    if (settings.status() == QSettings::FormatError)
-        throw SettingsError("the settings file " + path.toStdString() + " is not a valid INI file");
-
-    const AppSettings d = defaults();
-    AppSettings s;
-    s.font_directory = textValue(settings, kFontDirectory, d.font_directory);
-    s.home_page_url = textValue(settings, kHomePageUrl, d.home_page_url);
-    s.asr_host = textValue(settings, kAsrHost, d.asr_host);
-    s.asr_ca_file = textValue(settings, kAsrCaFile, d.asr_ca_file);
-    s.asr_credentials = listValue(settings, kAsrCredentials);
-    return s;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SettingsError(QStringLiteral("cannot read the settings file %1: %2").arg(path, file.errorString()).toStdString());
+    // One byte past the limit is enough to tell a file that is too large.
+    const QByteArray text = file.read(maxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw SettingsError(QStringLiteral("cannot read the settings file %1: %2").arg(path, file.errorString()).toStdString());
+    return parse(text, path);
 }
 
 AppSettings load()

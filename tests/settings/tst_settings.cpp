@@ -22,6 +22,10 @@ private slots:
     void userConfigurationFileByDefault();
     void folderInsteadOfFileFails();
     void uncreatableFileFails();
+    void valuesAreVerbatimUtf8_data();
+    void valuesAreVerbatimUtf8();
+    void badFilesFailWithTheLine_data();
+    void badFilesFailWithTheLine();
 };
 
 void SettingsTest::cleanup()
@@ -187,6 +191,106 @@ void SettingsTest::uncreatableFileFails()
     } catch (const SettingsError &error) {
         QVERIFY2(QString::fromUtf8(error.what()).contains(work.filePath(QStringLiteral("plain"))), error.what());
     }
+}
+
+void SettingsTest::valuesAreVerbatimUtf8_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("fontDirectory");
+    QTest::addColumn<QString>("homePage");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<QStringList>("credentials");
+
+    const QString fonts = QStringLiteral("/home/张三/字体");
+    const QString ca = QStringLiteral("/home/张三/证书/根证书.pem");
+    const QString home = QStringLiteral("https://例子.测试/路径?q=字幕;a=1#片段");
+    const QByteArray chinese = "[General]\nfont_directory=" + fonts.toUtf8() + "\nhome_page_url=" + home.toUtf8()
+        + "\nasr_host=识别.例子.测试\nasr_ca_file=" + ca.toUtf8() + "\nasr_credentials=键:密钥,二:三\n";
+    QTest::newRow("Chinese in every key") << chinese << fonts << home << QStringLiteral("识别.例子.测试") << ca
+                                          << QStringList{QStringLiteral("键:密钥"), QStringLiteral("二:三")};
+
+    QByteArray crlf = chinese;
+    crlf.replace("\n", "\r\n");
+    QTest::newRow("CR LF line ends") << crlf << fonts << home << QStringLiteral("识别.例子.测试") << ca
+                                     << QStringList{QStringLiteral("键:密钥"), QStringLiteral("二:三")};
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[General]\r\nfont_directory=/字体\r\n") << QStringLiteral("/字体")
+                                     << QString() << QString() << QString() << QStringList();
+
+    QTest::newRow("; # = % and quotes inside values are kept")
+        << QByteArray("[General]\nfont_directory = /f;o#n=t%s \"q\" %U0041 \nhome_page_url=https://h.test/a?x=1;y=2#top\n"
+                      "asr_ca_file=  /ca/%41;#.pem\t\n")
+        << QStringLiteral("/f;o#n=t%s \"q\" %U0041") << QStringLiteral("https://h.test/a?x=1;y=2#top") << QString()
+        << QStringLiteral("/ca/%41;#.pem") << QStringList();
+    QTest::newRow("comments, blank lines and other sections")
+        << QByteArray("; a comment\n# another\n\n  \n[General]\nasr_host=a.test\n[Other]\nasr_host=b.test\n"
+                      "[General]\nfont_directory=/f\n")
+        << QStringLiteral("/f") << QString() << QStringLiteral("a.test") << QString() << QStringList();
+    QTest::newRow("a later value wins") << QByteArray("asr_host=a.test\nasr_host=b.test\n") << QString() << QString()
+                                        << QStringLiteral("b.test") << QString() << QStringList();
+    QTest::newRow("no final line end") << QByteArray("asr_host=a.test") << QString() << QString()
+                                       << QStringLiteral("a.test") << QString() << QStringList();
+}
+
+void SettingsTest::valuesAreVerbatimUtf8()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, fontDirectory);
+    QFETCH(QString, homePage);
+    QFETCH(QString, host);
+    QFETCH(QString, caFile);
+    QFETCH(QStringList, credentials);
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("设置.ini"));
+    QVERIFY(testsupport::writeAll(path, text));
+
+    const AppSettings loaded = Settings::load(path);
+    const AppSettings d = Settings::defaults();
+    QCOMPARE(loaded.font_directory, fontDirectory.isEmpty() ? d.font_directory : fontDirectory);
+    QCOMPARE(loaded.home_page_url, homePage.isEmpty() ? d.home_page_url : homePage);
+    QCOMPARE(loaded.asr_host, host);
+    QCOMPARE(loaded.asr_ca_file, caFile);
+    QCOMPARE(loaded.asr_credentials, credentials);
+    QCOMPARE(testsupport::readAll(path), text); // read only, never rewritten
+}
+
+void SettingsTest::badFilesFailWithTheLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("expected"); // after the path
+
+    QTest::newRow("Latin-1 text") << QByteArray("[General]\nfont_directory=/home/J\xFCrgen\n") << ", line 2: is not valid UTF-8";
+    QTest::newRow("GBK text") << QByteArray("asr_host=a\nfont_directory=/\xD5\xC5\xC8\xFD\n") << ", line 2: is not valid UTF-8";
+    QTest::newRow("overlong form") << QByteArray("font_directory=/\xC0\xAF\n") << ", line 1: is not valid UTF-8";
+    QTest::newRow("surrogate") << QByteArray("font_directory=/\xED\xA0\x80\n") << ", line 1: is not valid UTF-8";
+    QTest::newRow("cut sequence at the end") << QByteArray("font_directory=/\xE5\xAD") << ", line 1: is not valid UTF-8";
+    QTest::newRow("NUL") << QByteArray("asr_host=a\0b\n", 13) << ", line 1: holds a NUL character";
+    QTest::newRow("not a key=value line") << QByteArray("[General]\n\nfont_directory /f\n") << ", line 3: is not a \"key=value\" line";
+    QTest::newRow("no key") << QByteArray("=/f\n") << ", line 1: is not a \"key=value\" line";
+    QTest::newRow("a value of a million characters")
+        << QByteArray("asr_host=a\nhome_page_url=https://h.test/" + QByteArray(1000000, 'x') + "\n")
+        << ", line 2: the value of home_page_url is longer than 65536 characters";
+    QTest::newRow("a file of 2 MB") << QByteArray(";" + QByteArray(2 * 1024 * 1024, 'x') + "\n") << " is larger than 1048576 bytes";
+}
+
+void SettingsTest::badFilesFailWithTheLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, expected);
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("s.ini"));
+    QVERIFY(testsupport::writeAll(path, text));
+    try {
+        Settings::load(path);
+        QFAIL("no SettingsError");
+    } catch (const SettingsError &error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.contains(path + expected), qPrintable(message));
+        QVERIFY2(message.size() < 300, "the message quotes no value");
+    }
+    QCOMPARE(testsupport::readAll(path), text);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

@@ -25,6 +25,21 @@ namespace Settings {
 // The values used for keys missing from the file.
 AppSettings defaults();
 
+// Longest settings file and longest single value that are read; anything
+// larger is refused rather than carried into paths and requests.
+inline constexpr qsizetype maxFileBytes = 1024 * 1024;
+inline constexpr qsizetype maxValueChars = 64 * 1024;
+
+// Reads the text of a settings file: UTF-8 (a byte-order mark is skipped),
+// LF or CR LF line ends, "key=value" lines whose value is taken verbatim
+// after the first "=" with the blanks around it trimmed (";", "#", "=",
+// "%" and quotes inside a value are part of it), whole-line comments
+// starting with ";" or "#", and section headers, of which only [General]
+// (or no section at all) holds the program's keys. Throws SettingsError
+// naming `path` and the line on text that is not UTF-8, a NUL, a line that
+// is none of these, or a value or file past the limits above.
+AppSettings parse(const QByteArray &text, const QString &path);
+
 // ORVENDEL_SETTINGS when set, else the user's subtitler.ini of OrvendelAI.
 QString filePath();
 
