@@ -31,11 +31,22 @@ bool iskaraoke(const QString &ifkaraok);
 // SubtitlesError on a negative number.
 QString timetext(int seconds);
 
-// Reads hh:mm:ss[.fraction] (further ":" fields ignored, the fraction
-// dropped) as whole seconds. Each of the three parts is a decimal integer
-// with optional blanks around it and one optional sign. Throws
-// SubtitlesError, quoting the text, on anything else.
+// Reads hours:minutes:seconds[.fraction] as whole seconds, the fraction
+// dropped, never rounded. Blanks around the whole text are allowed; inside
+// it only ASCII digits, the two colons and the one dot: no sign, blank,
+// comma or further field. Minutes and seconds have no upper limit; a part of
+// more than twelve significant digits is refused. Throws SubtitlesError,
+// quoting the text, on anything else.
 qint64 timech(const QString &text);
+
+// The same text in milliseconds: the fraction is a decimal fraction of a
+// second (".5" is 500, ".05" is 50), digits after the third dropped.
+qint64 timemillis(const QString &text);
+
+// Milliseconds as hh:mm:ss.cc for the table: hours of at least two digits
+// and never wrapped, the centiseconds rounded to nearest. Throws
+// SubtitlesError on a negative time.
+QString centitext(qint64 millis);
 
 // Lines 1 to 12 of a document, each followed by "\n".
 QString headertext(const SubtitleStyle &style);
@@ -61,9 +72,15 @@ void writenewass(const SubtitleStyle &style, const SubtitleRows &rows);
 
 // The dialogue lines of final.ass as rows, karaoke tags removed.
 SubtitleRows readass();
-// The same for any document. Throws SubtitlesError when the file cannot be
-// read, is not valid UTF-8 or has a "Dialogue" line with fewer than nine
-// commas.
+// The same for any document.
 SubtitleRows readassfile(const QString &path);
+// The same for a document's bytes, `name` standing for the file in messages.
+// Only lines that begin with "Dialogue:" are events: start is the text
+// between their first and second comma, end between the second and third,
+// both as they stand; the text is everything after the ninth comma with
+// every {\K<digits>} tag removed. Throws SubtitlesError naming the document
+// and the line when the bytes are larger than 64 MB, are not valid UTF-8,
+// hold a NUL byte or have an event line with fewer than nine commas.
+SubtitleRows parseass(const QByteArray &bytes, const QString &name);
 
 } // namespace AssDocument

@@ -2,42 +2,81 @@
 
 #include "subtitleserror.h"
 
-#include <QStringList>
+#include <QStringView>
 
 namespace AssDocument {
 
 namespace {
 
-// Parts past this many digits are refused, which keeps every sum and every
-// karaoke duration far inside 64 bits.
+// Parts past this many digits are refused, which keeps every sum, every
+// karaoke duration and every time in milliseconds far inside 64 bits.
 constexpr int maxPartDigits = 12;
 
-qint64 timepart(const QString &part, const char *name, const QString &text)
-{
-    const QString trimmed = part.trimmed();
-    int pos = 0;
-    bool negative = false;
-    if (pos < trimmed.size() && (trimmed.at(pos) == QLatin1Char('+') || trimmed.at(pos) == QLatin1Char('-'))) {
-        negative = trimmed.at(pos) == QLatin1Char('-');
-        ++pos;
-    }
-    if (pos == trimmed.size())
-        throw SubtitlesError(QStringLiteral("invalid time text \"%1\": the %2 are empty").arg(text, QLatin1String(name)));
+struct ClockTime {
+    qint64 seconds = 0; // hours, minutes and seconds together
+    qint64 millis = 0;  // the fraction's first three digits
+};
 
+bool isdigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+[[noreturn]] void refuse(const QString &text)
+{
+    throw SubtitlesError(
+        QStringLiteral("invalid time text \"%1\": expected hours:minutes:seconds in digits, with an optional .fraction").arg(text));
+}
+
+// One run of digits from `pos` on.
+qint64 timepart(QStringView view, qsizetype &pos, const char *name, const QString &text)
+{
     qint64 value = 0;
     int digits = 0;
-    for (; pos < trimmed.size(); ++pos) {
-        const QChar c = trimmed.at(pos);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            throw SubtitlesError(
-                QStringLiteral("invalid time text \"%1\": the %2 \"%3\" are not a whole number").arg(text, QLatin1String(name), part));
-        if (value != 0 || c != QLatin1Char('0'))
+    const qsizetype begin = pos;
+    for (; pos < view.size() && isdigit(view.at(pos)); ++pos) {
+        if (value != 0 || view.at(pos) != QLatin1Char('0'))
             ++digits;
         if (digits > maxPartDigits)
             throw SubtitlesError(QStringLiteral("invalid time text \"%1\": the %2 are out of range").arg(text, QLatin1String(name)));
-        value = value * 10 + (c.unicode() - '0');
+        value = value * 10 + (view.at(pos).unicode() - '0');
     }
-    return negative ? -value : value;
+    if (pos == begin)
+        refuse(text);
+    return value;
+}
+
+// Blanks around the whole text, then exactly h:m:s with an optional fraction:
+// the text ends up in an event line as it stands, so a sign, a comma or a
+// further field must not pass.
+ClockTime clocktime(const QString &text)
+{
+    const QStringView view = QStringView(text).trimmed();
+    qsizetype pos = 0;
+    const qint64 hours = timepart(view, pos, "hours", text);
+    if (pos == view.size() || view.at(pos++) != QLatin1Char(':'))
+        refuse(text);
+    const qint64 minutes = timepart(view, pos, "minutes", text);
+    if (pos == view.size() || view.at(pos++) != QLatin1Char(':'))
+        refuse(text);
+    const qint64 seconds = timepart(view, pos, "seconds", text);
+
+    ClockTime time{hours * 3600 + minutes * 60 + seconds, 0};
+    if (pos < view.size() && view.at(pos) == QLatin1Char('.')) {
+        ++pos;
+        int digits = 0;
+        for (; pos < view.size() && isdigit(view.at(pos)); ++pos, ++digits) {
+            if (digits < 3)
+                time.millis = time.millis * 10 + (view.at(pos).unicode() - '0');
+        }
+        if (digits == 0)
+            refuse(text);
+        for (; digits < 3; ++digits)
+            time.millis *= 10;
+    }
+    if (pos != view.size())
+        refuse(text);
+    return time;
 }
 
 } // namespace
@@ -57,15 +96,28 @@ QString timetext(int seconds)
 
 qint64 timech(const QString &text)
 {
-    const QStringList fields = text.split(QLatin1Char(':'));
-    if (fields.size() < 3)
-        throw SubtitlesError(QStringLiteral("invalid time text \"%1\": expected hours:minutes:seconds").arg(text));
-    QString seconds = fields.at(2);
-    const int dot = seconds.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        seconds.truncate(dot);
-    return timepart(fields.at(0), "hours", text) * 3600 + timepart(fields.at(1), "minutes", text) * 60
-        + timepart(seconds, "seconds", text);
+    return clocktime(text).seconds;
+}
+
+qint64 timemillis(const QString &text)
+{
+    const ClockTime time = clocktime(text);
+    return time.seconds * 1000 + time.millis;
+}
+
+QString centitext(qint64 millis)
+{
+    if (millis < 0)
+        throw SubtitlesError(QStringLiteral("cannot show the negative time %1 ms").arg(millis));
+    const qint64 centis = millis / 10 + (millis % 10 >= 5 ? 1 : 0);
+    const qint64 hours = centis / 360000;
+    const qint64 minutes = centis / 6000 % 60;
+    const qint64 seconds = centis / 100 % 60;
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(hours, 2, 10, QLatin1Char('0'))
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'))
+        .arg(centis % 100, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace AssDocument

@@ -120,6 +120,11 @@ private slots:
     void timech();
     void timechInvalid_data();
     void timechInvalid();
+    void timemillis_data();
+    void timemillis();
+    void centitext_data();
+    void centitext();
+    void centitextRefusesNegative();
 
     void prodassExample_data();
     void prodassExample();
@@ -135,6 +140,10 @@ private slots:
     void readassKaraokeTags_data();
     void readassKaraokeTags();
     void readassLines();
+    void readassStyleNamedDialogue();
+    void readassRefusesNul_data();
+    void readassRefusesNul();
+    void readassSize();
     void readassFailures_data();
     void readassFailures();
 
@@ -189,13 +198,11 @@ void TestAssDocument::timech_data()
     QTest::newRow("fraction dropped") << QStringLiteral("00:01:05.99") << qint64(65);
     QTest::newRow("one digit each") << QStringLiteral("1:2:3") << qint64(3723);
     QTest::newRow("leading blank") << QStringLiteral(" 00:00:07.00") << qint64(7);
-    QTest::newRow("blanks around every part") << QStringLiteral(" 1 : 2 :\t3 .5") << qint64(3723);
+    QTest::newRow("blanks around the whole text") << QStringLiteral("\t 00:00:07.00 \t") << qint64(7);
+    QTest::newRow("no fraction") << QStringLiteral("0:0:5") << qint64(5);
     QTest::newRow("minutes past 59") << QStringLiteral("00:75:00.00") << qint64(4500);
-    QTest::newRow("further fields ignored") << QStringLiteral("00:00:05.00:99:xx") << qint64(5);
-    QTest::newRow("signs") << QStringLiteral("+1:-1:+0") << qint64(3540);
-    QTest::newRow("negative hours") << QStringLiteral("-1:00:00.00") << qint64(-3600);
-    QTest::newRow("dot right after the seconds") << QStringLiteral("0:0:9.") << qint64(9);
-    QTest::newRow("two dots") << QStringLiteral("0:0:9.5.5") << qint64(9);
+    QTest::newRow("seconds past 59") << QStringLiteral("0:0:125") << qint64(125);
+    QTest::newRow("long fraction") << QStringLiteral("0:0:9.999999") << qint64(9);
     QTest::newRow("twelve digits") << QStringLiteral("999999999999:0:0") << qint64(999999999999) * 3600;
     QTest::newRow("leading zeros do not count as digits") << QStringLiteral("0000000000000001:0:0") << qint64(3600);
 }
@@ -230,17 +237,92 @@ void TestAssDocument::timechInvalid_data()
     QTest::newRow("comma for a colon") << QStringLiteral("00,00,05");
     QTest::newRow("thirteen digits") << QStringLiteral("1000000000000:00:00");
     QTest::newRow("percent signs") << QStringLiteral("%1:%2:%3");
+    QTest::newRow("a further field") << QStringLiteral("00:00:05.00:99:xx");
+    QTest::newRow("a fourth part") << QStringLiteral("0:0:0:5");
+    QTest::newRow("signs") << QStringLiteral("+1:-1:+0");
+    QTest::newRow("negative hours") << QStringLiteral("-1:00:00.00");
+    QTest::newRow("negative zero") << QStringLiteral("-0:00:00");
+    QTest::newRow("blanks around every part") << QStringLiteral(" 1 : 2 :\t3 .5");
+    QTest::newRow("blank before the fraction") << QStringLiteral("0:0:9 .5");
+    QTest::newRow("dot right after the seconds") << QStringLiteral("0:0:9.");
+    QTest::newRow("two dots") << QStringLiteral("0:0:9.5.5");
+    QTest::newRow("comma before the fraction") << QStringLiteral("00:00:05,00");
+    QTest::newRow("letter after the fraction") << QStringLiteral("00:00:05.00x");
+    QTest::newRow("line break inside") << QStringLiteral("00:00:05.00\n00:00:06.00");
+    // Would become further fields of the event line it is written into.
+    QTest::newRow("event fields smuggled in") << QStringLiteral("00:00:01.5,99:00:00.00,x,,0,0,0,,injected");
 }
 
 void TestAssDocument::timechInvalid()
 {
     QFETCH(QString, text);
-    try {
-        const qint64 seconds = AssDocument::timech(text);
-        QFAIL(qPrintable(QStringLiteral("accepted as %1").arg(seconds)));
-    } catch (const SubtitlesError &error) {
-        QVERIFY2(errorText(error).contains(QLatin1Char('"') + text + QLatin1Char('"')), error.what());
+    const QList<std::pair<const char *, qint64 (*)(const QString &)>> readers = {
+        {"timech", AssDocument::timech},
+        {"timemillis", AssDocument::timemillis},
+    };
+    for (const auto &[name, read] : readers) {
+        try {
+            const qint64 value = read(text);
+            QFAIL(qPrintable(QStringLiteral("%1 accepted it as %2").arg(QLatin1String(name)).arg(value)));
+        } catch (const SubtitlesError &error) {
+            QVERIFY2(errorText(error).contains(QLatin1Char('"') + text + QLatin1Char('"')), error.what());
+        }
     }
+}
+
+void TestAssDocument::timemillis_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("millis");
+
+    QTest::newRow("no fraction") << QStringLiteral("0:0:5") << qint64(5000);
+    QTest::newRow("one digit") << QStringLiteral("00:00:01.5") << qint64(1500);
+    QTest::newRow("two digits") << QStringLiteral("00:00:01.05") << qint64(1050);
+    QTest::newRow("three digits") << QStringLiteral("00:00:01.123") << qint64(1123);
+    QTest::newRow("digits past the third dropped") << QStringLiteral("00:00:01.9999") << qint64(1999);
+    QTest::newRow("table form") << QStringLiteral("01:02:03.45") << qint64(3723450);
+    QTest::newRow("minutes past 59") << QStringLiteral("00:75:00.00") << qint64(4500000);
+    QTest::newRow("blanks around") << QStringLiteral(" 00:00:07.25 ") << qint64(7250);
+    QTest::newRow("twelve digits of hours")
+        << QStringLiteral("999999999999:999999999999:999999999999.999")
+        << qint64(999999999999) * 3600000 + qint64(999999999999) * 60000 + qint64(999999999999) * 1000 + 999;
+}
+
+void TestAssDocument::timemillis()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, millis);
+    QCOMPARE(AssDocument::timemillis(text), millis);
+    QCOMPARE(AssDocument::timech(text), millis / 1000);
+}
+
+void TestAssDocument::centitext_data()
+{
+    QTest::addColumn<qint64>("millis");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("zero") << qint64(0) << QStringLiteral("00:00:00.00");
+    QTest::newRow("4 ms rounds down") << qint64(1004) << QStringLiteral("00:00:01.00");
+    QTest::newRow("5 ms rounds up") << qint64(1005) << QStringLiteral("00:00:01.01");
+    QTest::newRow("carry into the seconds") << qint64(1995) << QStringLiteral("00:00:02.00");
+    QTest::newRow("carry into the hours") << qint64(3599995) << QStringLiteral("01:00:00.00");
+    QTest::newRow("table form") << qint64(3723450) << QStringLiteral("01:02:03.45");
+    QTest::newRow("hours past a day are kept") << qint64(90000000) << QStringLiteral("25:00:00.00");
+    QTest::newRow("three digits of hours") << qint64(100) * 3600000 + 10 << QStringLiteral("100:00:00.01");
+}
+
+void TestAssDocument::centitext()
+{
+    QFETCH(qint64, millis);
+    QFETCH(QString, text);
+    QCOMPARE(AssDocument::centitext(millis), text);
+    // What the table shows reads back as the same centiseconds.
+    QCOMPARE(AssDocument::timemillis(text), (millis + 5) / 10 * 10);
+}
+
+void TestAssDocument::centitextRefusesNegative()
+{
+    QVERIFY_EXCEPTION_THROWN(AssDocument::centitext(-1), SubtitlesError);
 }
 
 void TestAssDocument::prodassExample_data()
@@ -497,20 +579,116 @@ void TestAssDocument::readassKaraokeTags()
 
 void TestAssDocument::readassLines()
 {
-    // Any line end, "Dialogue" anywhere in the line, case matters, time
-    // texts taken as they stand.
+    // Any line end, only lines that begin with "Dialogue:", case matters,
+    // time texts taken as they stand.
     const QByteArray bytes = "[Events]\r\n"
                              "Comment: 0,1,2,ok,,0,0,0,,not a dialogue\n"
                              "Dialogue: 0, 00:00:01.00 ,0:0:2,ok,,0,0,0,,crlf\r\n"
                              "dialogue: 0,a,b,ok,,0,0,0,,lower case\n"
                              "Dialogue: 0,x,y,ok,,0,0,0,,lone cr\r"
                              "Comment: Dialogue,s,e,4,5,6,7,8,9,inside\n"
+                             " Dialogue: 0,s,e,ok,,0,0,0,,indented\n"
+                             "Dialogue 0,s,e,ok,,0,0,0,,no colon\n"
                              "\n"
                              "Dialogue: 0,,,ok,,0,0,0,,no line end";
     QVERIFY(testsupport::writeAll(QStringLiteral("字幕/final.ass"), bytes));
     QCOMPARE(describe(AssDocument::readass()),
-             (QStringList{QStringLiteral(" 00:00:01.00 |0:0:2|crlf"), QStringLiteral("x|y|lone cr"), QStringLiteral("s|e|inside"),
+             (QStringList{QStringLiteral(" 00:00:01.00 |0:0:2|crlf"), QStringLiteral("x|y|lone cr"),
                           QStringLiteral("||no line end")}));
+}
+
+void TestAssDocument::readassStyleNamedDialogue()
+{
+    // The font name lands in the style line; only the events are rows.
+    SubtitleStyle style = generationStyle(karaokeMode);
+    style.font = QStringLiteral("Dialogue Sans");
+    AssDocument::prodass(style, Timeline{voice(0, 0, 2, QStringLiteral("大家好")), voice(1, 2, 3, QStringLiteral("嗯"))});
+    QVERIFY(testsupport::readAll(QStringLiteral("字幕/final.ass")).contains("Style: ok,Dialogue Sans,"));
+    QCOMPARE(describe(AssDocument::readass()),
+             (QStringList{QStringLiteral("00:00:00.00|00:00:02.00|大家好"), QStringLiteral("00:00:02.00|00:00:03.00|嗯")}));
+}
+
+void TestAssDocument::readassRefusesNul_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray first = "Dialogue: 0,00:00:00.00,00:00:01.00,ok,,0,0,0,,一\n";
+    const QByteArray last = "Dialogue: 0,00:00:02.00,00:00:03.00,ok,,0,0,0,,三\n";
+    const QByteArray nul(1, '\0');
+    const QByteArray middle = "Dialogue: 0,00:00:01.00,00:00:02.00,ok,,0,0,0,,a";
+    QTest::newRow("inside the middle row's text")
+        << first + middle + nul + "b\n" + last
+        << QStringLiteral("<file> line 2 holds a NUL byte (byte %1); a subtitle document is text").arg(first.size() + middle.size());
+    QTest::newRow("in the header") << QByteArray("[Script Info]\r\n") + nul + "\r\n" + first
+                                   << QStringLiteral("<file> line 2 holds a NUL byte (byte 15); a subtitle document is text");
+    QTest::newRow("last byte") << first + last + nul
+                               << QStringLiteral("<file> line 3 holds a NUL byte (byte %1); a subtitle document is text")
+                                      .arg(first.size() + last.size());
+}
+
+void TestAssDocument::readassRefusesNul()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+
+    QVERIFY(testsupport::writeAll(QStringLiteral("字幕/final.ass"), bytes));
+    try {
+        const SubtitleRows rows = AssDocument::readass();
+        QFAIL(qPrintable(QStringLiteral("read %1 rows").arg(rows.size())));
+    } catch (const SubtitlesError &error) {
+        QCOMPARE(errorText(error), QString(message).replace(QStringLiteral("<file>"), Workspace::finalAssPath()));
+    }
+    QVERIFY_EXCEPTION_THROWN(AssDocument::parseass(bytes, QStringLiteral("x")), SubtitlesError);
+}
+
+void TestAssDocument::readassSize()
+{
+    const QString tooLarge = QStringLiteral("%1 holds %2 bytes; subtitle documents of more than 67108864 bytes (64 MB) are not read");
+    const qint64 hundredMegabytes = qint64(100) * 1024 * 1024;
+    const QByteArray event = "Dialogue: 0,00:00:00.00,00:00:01.00,ok,,0,0,0,,";
+
+    // A file of 100 MB is refused from its size, before it is read: made
+    // sparse, it costs nothing to write.
+    {
+        QFile file(Workspace::finalAssPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(event) == event.size());
+        QVERIFY(file.resize(hundredMegabytes));
+    }
+    try {
+        AssDocument::readass();
+        QFAIL("a 100 MB document was read");
+    } catch (const SubtitlesError &error) {
+        QCOMPARE(errorText(error), tooLarge.arg(Workspace::finalAssPath()).arg(hundredMegabytes));
+    }
+
+    // The same for bytes handed over whole: one line of 100 MB.
+    QByteArray line = event;
+    line.resize(int(hundredMegabytes));
+    std::fill(line.begin() + event.size(), line.end(), 'a');
+    try {
+        AssDocument::parseass(line, QStringLiteral("large.ass"));
+        QFAIL("a 100 MB line was read");
+    } catch (const SubtitlesError &error) {
+        QCOMPARE(errorText(error), tooLarge.arg(QStringLiteral("large.ass")).arg(hundredMegabytes));
+    }
+
+    // A long line under the limit is read whole, also when it is made of
+    // karaoke tag starts that never close.
+    const int length = 24 * 1024 * 1024;
+    line.resize(event.size() + length);
+    line.append("{\\K1}\n");
+    SubtitleRows rows = AssDocument::parseass(line, QStringLiteral("long.ass"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).text.size(), length);
+
+    line.resize(event.size());
+    for (int i = 0; i < length / 3; ++i)
+        line.append("{\\K");
+    rows = AssDocument::parseass(line, QStringLiteral("tags.ass"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).text.size(), length / 3 * 3);
 }
 
 void TestAssDocument::readassFailures_data()
@@ -524,7 +702,7 @@ void TestAssDocument::readassFailures_data()
         << true << QByteArray("[Events]\nDialogue: 0,00:00:00.00,00:00:01.00,ok,,0,0,0,Karaoke\nDialogue: 0,1,2,3,4,5,6,7,8,ok\n")
         << QStringList{QStringLiteral("line 2"), QStringLiteral("Dialogue: 0,00:00:00.00,00:00:01.00,ok,,0,0,0,Karaoke"),
                        QStringLiteral("8 commas")};
-    QTest::newRow("dialogue without commas") << true << QByteArray("a\r\rDialogue") << QStringList{QStringLiteral("line 3")};
+    QTest::newRow("dialogue without commas") << true << QByteArray("a\r\rDialogue:") << QStringList{QStringLiteral("line 3")};
     QTest::newRow("stray continuation byte")
         << true << QByteArray("[Events]\nDialogue: 0,1,2,ok,,0,0,0,,\x80\n") << QStringList{QStringLiteral("line 2"), QStringLiteral("0x80")};
     QTest::newRow("latin-1 text") << true << QByteArray("Dialogue: 0,1,2,ok,,0,0,0,,caf\xe9\n") << QStringList{QStringLiteral("line 1")};
