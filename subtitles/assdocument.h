@@ -74,8 +74,8 @@ void writenewass(const SubtitleStyle &style, const SubtitleRows &rows);
 SubtitleRows readass();
 // The same for any document.
 SubtitleRows readassfile(const QString &path);
-// The same for a document's bytes, `name` standing for the file in messages.
-// Only lines that begin with "Dialogue:" are events: start is the text
+// The same for a document's bytes, `name` standing for the file in messages;
+// a UTF-8 byte-order mark is skipped. Only lines that begin with "Dialogue:" are events: start is the text
 // between their first and second comma, end between the second and third,
 // both as they stand; the text is everything after the ninth comma with
 // every {\K<digits>} tag removed. Throws SubtitlesError naming the document
