@@ -76,6 +76,7 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     connect(this, &MyMainWindow::rowsready, this, &MyMainWindow::filltable, Qt::QueuedConnection);
     connect(this, &MyMainWindow::noticeposted, this, &MyMainWindow::shownotice, Qt::QueuedConnection);
     connect(this, &MyMainWindow::jobended, this, &MyMainWindow::finishjob, Qt::QueuedConnection);
+    connect(&m_mailbox, &JobMailbox::arrived, this, &MyMainWindow::drainjobs, Qt::QueuedConnection);
 }
 
 MyMainWindow::~MyMainWindow()
@@ -207,14 +208,36 @@ ControlSnapshot MyMainWindow::snapshot(bool withRows) const
 
 JobOutlet MyMainWindow::makeOutlet()
 {
-    // Emitting a signal is safe from any thread; the window outlives every
-    // job thread, which is joined before the window goes.
-    MyMainWindow *window = this;
+    // The mailbox outlives every job thread: they are joined before the
+    // window, which owns it, goes.
+    JobMailbox *box = &m_mailbox;
     JobOutlet outlet;
-    outlet.signal1 = [window](const QString &percent) { emit window->_signal1(percent); };
-    outlet.rowsready = [window](const SubtitleRows &rows) { emit window->rowsready(rows); };
-    outlet.notice = [window](const QString &message) { emit window->noticeposted(message); };
+    outlet.signal1 = [box](const QString &percent) { box->post({JobMessage::Kind::Progress, percent}); };
+    outlet.rowsready = [box](const SubtitleRows &rows) { box->post({JobMessage::Kind::Rows, {}, rows}); };
+    outlet.notice = [box](const QString &message) { box->post({JobMessage::Kind::Notice, message}); };
     return outlet;
+}
+
+// The job's messages become the window's signals here, on the GUI thread,
+// in the order the job sent them.
+void MyMainWindow::drainjobs()
+{
+    for (const JobMessage &message : m_mailbox.take()) {
+        switch (message.kind) {
+        case JobMessage::Kind::Progress:
+            emit _signal1(message.text);
+            break;
+        case JobMessage::Kind::Rows:
+            emit rowsready(message.rows);
+            break;
+        case JobMessage::Kind::Notice:
+            emit noticeposted(message.text);
+            break;
+        case JobMessage::Kind::Ended:
+            emit jobended(message.job, message.failure, message.text);
+            break;
+        }
+    }
 }
 
 void MyMainWindow::startjob(const QString &jobName, const JobBody &body, bool withRows)
@@ -226,7 +249,10 @@ void MyMainWindow::startjob(const QString &jobName, const JobBody &body, bool wi
 
     const quint64 job = ++m_lastJob;
     JobOutlet outlet = makeOutlet();
-    auto ended = [window = this, job](const JobEnd &end) { emit window->jobended(job, end.kind, end.message); };
+    JobMailbox *box = &m_mailbox;
+    auto ended = [box, job](const JobEnd &end) {
+        box->post({JobMessage::Kind::Ended, end.message, {}, job, end.kind});
+    };
     try {
         m_jobs.emplace(job, std::thread([jobName, body, jobSnapshot = std::move(jobSnapshot),
                                          outlet = std::move(outlet), ended = std::move(ended)] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controlsnapshot.h"
+#include "jobmailbox.h"
 #include "settings.h"
 #include "subtitlerow.h"
 #include "ui_form.h"
@@ -48,7 +49,7 @@ public:
 signals:
     void _signal1(QString msg);
     void rowsready(SubtitleRows rows);
-    // Sent from a job thread as its last act; an empty kind means success.
+    // A job thread's last message; an empty kind means success.
     void jobended(quint64 job, QString kind, QString message);
     void noticeposted(QString message);
 
@@ -66,6 +67,7 @@ public slots:
 private slots:
     void finishjob(quint64 job, QString kind, QString message);
     void shownotice(QString message);
+    void drainjobs();
 
 private:
     void startjob(const QString &jobName, const JobBody &body, bool withRows);
@@ -78,6 +80,7 @@ private:
     QString m_homePageUrl;
     JobBody m_generation;
     JobBody m_burnin;
+    JobMailbox m_mailbox;
     std::map<quint64, std::thread> m_jobs;
     quint64 m_lastJob = 0;
     bool m_jobRunning = false;

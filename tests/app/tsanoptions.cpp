@@ -1,7 +1,7 @@
-// Qt is not built with ThreadSanitizer: the copies it makes of a queued
-// signal's arguments on the sending thread, and the locks that hand them to
-// the GUI thread, are invisible to it and look like races. Accesses from our
-// own (instrumented) code stay checked.
+// Qt is not built with ThreadSanitizer: its own threads and locks are
+// invisible to it, and its internal accesses would look like races. The
+// program hands job messages to the GUI thread under locks of its own, so
+// what crosses threads in our (instrumented) code stays checked.
 #if defined(__SANITIZE_THREAD__)
 extern "C" const char *__tsan_default_options()
 {

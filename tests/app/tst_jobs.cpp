@@ -14,6 +14,8 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace probe {
 // A failure kind of the tests' own, to see its name in the trace.
@@ -105,6 +107,7 @@ private slots:
     void filltable();
 
     void jobSendsProgressAndRows();
+    void manyHandOffsFromSeveralThreads();
     void failedJobIsTracedAndNoticed_data();
     void failedJobIsTracedAndNoticed();
     void noticeFromJob_data();
@@ -348,6 +351,51 @@ void JobsTest::jobSendsProgressAndRows()
     QCOMPARE(window->tableWidget->rowCount(), 2);
     QCOMPARE(cells(window->tableWidget, 1), (QStringList{"00:00:03.00", "00:00:05.00", "第二句"}));
     QCOMPARE(window->progressBar->format(), QStringLiteral("%p%"));
+}
+
+void JobsTest::manyHandOffsFromSeveralThreads()
+{
+    // Progress and rows from the job's thread and from threads it starts,
+    // many times over while the window is busy: under ThreadSanitizer this
+    // checks the hand-off of every argument to the GUI thread.
+    auto window = makeWindow(
+        [](const ControlSnapshot &, const JobOutlet &out) {
+            std::vector<std::thread> workers;
+            for (int w = 0; w < 4; ++w)
+                workers.emplace_back([&out, w] {
+                    for (int i = 0; i < 200; ++i)
+                        out.signal1(QString::number((w * 200 + i) % 100));
+                });
+            for (int i = 0; i < 200; ++i) {
+                SubtitleRows rows;
+                for (int r = 0; r <= i % 7; ++r)
+                    rows.append({QString::number(i), QString::number(r), QStringLiteral("第%1行").arg(r)});
+                out.rowsready(rows);
+                out.notice(QStringLiteral("第%1次").arg(i));
+            }
+            for (std::thread &worker : workers)
+                worker.join();
+            out.rowsready(SubtitleRows{{"00:00:00.00", "00:00:01.00", QStringLiteral("末")}});
+            out.signal1(QStringLiteral("100"));
+        },
+        apptest::idleBody());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTimer busy; // the GUI thread never waits for the next message
+    connect(&busy, &QTimer::timeout, [] {
+        volatile double sum = 0;
+        for (int i = 0; i < 20000; ++i)
+            sum = sum + i;
+    });
+    busy.start(0);
+
+    QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(*window), kPatience);
+    busy.stop();
+    QCOMPARE(window->tableWidget->rowCount(), 1);
+    QCOMPARE(cells(window->tableWidget, 0), (QStringList{"00:00:00.00", "00:00:01.00", QStringLiteral("末")}));
+    QCOMPARE(window->progressBar->value(), 100);
+    QCOMPARE(window->progressBar->toolTip(), QStringLiteral("第199次"));
 }
 
 void JobsTest::failedJobIsTracedAndNoticed_data()
