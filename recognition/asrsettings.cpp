@@ -6,6 +6,12 @@
 #include <QStringList>
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#endif
+
 namespace {
 
 constexpr int keyLength = 32;
@@ -77,7 +83,7 @@ QList<CredentialPair> parseCredentials(const QVariant &raw)
 QString parseAsrHost(const QVariant &raw)
 {
     static const QRegularExpression form(QStringLiteral(
-        R"(^(?:\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*)(?::([0-9]{1,5}))?$)"));
+        R"(^(?:\[([0-9A-Fa-f:.]+)\]|[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*)(?::([0-9]{1,5}))?$)"));
     const QString host = raw.toString().trimmed();
     if (host.isEmpty())
         throw RecognitionError(QStringLiteral("asr_host is empty; it must name the recognition service's host"));
@@ -85,8 +91,14 @@ QString parseAsrHost(const QVariant &raw)
     if (!match.hasMatch())
         throw RecognitionError(
             QStringLiteral("asr_host \"%1\" is not a host name or address with an optional \":port\"").arg(host));
-    if (!match.captured(1).isEmpty()) {
-        const int port = match.captured(1).toInt();
+    // The brackets only admit the characters of an address; libcurl refuses
+    // the request of anything between them that is not one ("[:08:]").
+    const QString address = match.captured(1);
+    in6_addr parsed{};
+    if (!address.isEmpty() && inet_pton(AF_INET6, address.toLatin1().constData(), &parsed) != 1)
+        throw RecognitionError(QStringLiteral("asr_host \"%1\": [%2] is not an IPv6 address").arg(host, address));
+    if (!match.captured(2).isEmpty()) {
+        const int port = match.captured(2).toInt();
         if (port < 1 || port > 65535)
             throw RecognitionError(QStringLiteral("asr_host \"%1\": port %2 is out of range").arg(host).arg(port));
     }

@@ -129,6 +129,7 @@ void TestAsrSettings::host_data()
     QTest::newRow("name and port") << QStringLiteral("asr.example.org:8443") << true;
     QTest::newRow("IPv4 and port") << QStringLiteral("127.0.0.1:44321") << true;
     QTest::newRow("IPv6 and port") << QStringLiteral("[::1]:443") << true;
+    QTest::newRow("IPv6 ending in IPv4") << QStringLiteral("[::ffff:192.0.2.1]") << true;
     QTest::newRow("surrounding blanks") << QStringLiteral(" localhost ") << true;
     QTest::newRow("empty") << QString() << false;
     QTest::newRow("scheme") << QStringLiteral("https://aiapi.jd.com") << false;
@@ -141,6 +142,8 @@ void TestAsrSettings::host_data()
     QTest::newRow("port too large") << QStringLiteral("aiapi.jd.com:65536") << false;
     QTest::newRow("empty port") << QStringLiteral("aiapi.jd.com:") << false;
     QTest::newRow("line break") << QStringLiteral("aiapi.jd.com\r\nX: y") << false;
+    QTest::newRow("brackets around no address") << QStringLiteral("[:08:]:443") << false;
+    QTest::newRow("brackets around IPv4") << QStringLiteral("[127.0.0.1]") << false;
 }
 
 void TestAsrSettings::host()
