@@ -1,6 +1,7 @@
 #include "assdocument.h"
 
 #include "linesplit.h"
+#include "plaintext.h"
 #include "subtitleserror.h"
 #include "workspace.h"
 
@@ -100,7 +101,8 @@ QString eventline(const QString &start, const QString &end, qint64 durationSecon
 {
     const QString effect = karaoke ? QStringLiteral("Karaoke") : QString();
     const QString shown =
-        karaoke ? QStringLiteral("{\\K%1}").arg(durationSeconds * 100) + oneline(text) : oneline(text);
+        karaoke ? QStringLiteral("{\\K%1}").arg(durationSeconds * 100) + oneline(withoutControls(text))
+                : oneline(withoutControls(text));
     return QStringLiteral("Dialogue: 0,%1,%2,ok,,0,0,0,%3,%4").arg(oneline(start), oneline(end), effect, shown);
 }
 
@@ -120,12 +122,15 @@ void prodass(const SubtitleStyle &style, const Timeline &timeline)
     const bool karaoke = iskaraoke(style.ifkaraok);
     for (const TimelineEntry &entry : timeline) {
         if (charcount(entry.text) > pieceLength) {
-            // Split pieces are karaoke lines whatever the mode.
+            // Split pieces are karaoke lines whatever the mode; the pieces of
+            // one entry go out in one write, however many there are.
+            QString lines;
             for (const TimedPiece &piece : finalcutmain(entry.text, entry.start_time, entry.end_time)) {
                 const qint64 duration = qint64(piece.end_time) - piece.start_time;
-                writeass(eventline(timetext(piece.start_time), timetext(piece.end_time), duration, piece.text, true)
-                         + QLatin1Char('\n'));
+                lines += eventline(timetext(piece.start_time), timetext(piece.end_time), duration, piece.text, true);
+                lines += QLatin1Char('\n');
             }
+            writeass(lines);
         } else {
             const qint64 duration = qint64(entry.end_time) - entry.start_time;
             writeass(eventline(timetext(entry.start_time), timetext(entry.end_time), duration, entry.text, karaoke)

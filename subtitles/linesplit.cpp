@@ -61,10 +61,16 @@ QList<TimedPiece> finalcuttime(int k, int start, int end)
             lengths[p] = static_cast<int>(base + (p < remainder ? 1 : 0));
     }
 
+    // Each piece starts where the one before it ends: one running sum, so
+    // the cost grows with the number of pieces, not with its square.
     QList<TimedPiece> pieces;
     pieces.reserve(k);
-    for (int p = 0; p < k; ++p)
-        pieces.append(TimedPiece{start + listplus(lengths, 0, p), start + listplus(lengths, 0, p + 1), QString()});
+    int offset = 0;
+    for (int p = 0; p < k; ++p) {
+        const int begin = start + offset;
+        offset += lengths.at(p);
+        pieces.append(TimedPiece{begin, start + offset, QString()});
+    }
     return pieces;
 }
 

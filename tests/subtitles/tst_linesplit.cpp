@@ -52,6 +52,8 @@ private slots:
     void finalcutmainExample();
     void finalcutmainOutsideBmp();
     void finalcutmainNeedsText();
+    void finalcutmainAsTheSumsOfListplus_data();
+    void finalcutmainAsTheSumsOfListplus();
     void listplus_data();
     void listplus();
 };
@@ -185,6 +187,39 @@ void TestLineSplit::finalcutmainOutsideBmp()
 void TestLineSplit::finalcutmainNeedsText()
 {
     QVERIFY_EXCEPTION_THROWN(::finalcutmain(QString(), 0, 5), SubtitlesError);
+}
+
+void TestLineSplit::finalcutmainAsTheSumsOfListplus_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    for (const int length : {11, 19, 20, 21, 99, 100, 101, 1234, 5001})
+        for (const auto &[start, end] : {std::pair{0, 0}, {5, 7}, {12, 19}, {0, 10}, {3, 3000}, {100, 99}, {7, 7 + length / 10}})
+            QTest::addRow("%d characters over [%d, %d]", length, start, end) << length << start << end;
+}
+
+// Piece p runs from start plus the lengths before it to start plus the
+// lengths up to it: the definition, summed afresh for every piece.
+void TestLineSplit::finalcutmainAsTheSumsOfListplus()
+{
+    QFETCH(int, length);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    const QString text = digits(length);
+    const int k = (length + 9) / 10;
+    QVector<int> lengths(k, 0);
+    if (end > start)
+        for (int p = 0; p < k; ++p)
+            lengths[p] = (end - start) / k + (p < (end - start) % k ? 1 : 0);
+
+    const QList<TimedPiece> pieces = finalcutmain(text, start, end);
+    QCOMPARE(pieces.size(), k);
+    for (int p = 0; p < k; ++p) {
+        const TimedPiece expected{start + ::listplus(lengths, 0, p), start + ::listplus(lengths, 0, p + 1),
+                                  text.mid(p * 10, 10)};
+        QCOMPARE(pieces.at(p), expected);
+    }
 }
 
 void TestLineSplit::listplus_data()
