@@ -212,9 +212,9 @@ JobOutlet MyMainWindow::makeOutlet()
     // window, which owns it, goes.
     JobMailbox *box = &m_mailbox;
     JobOutlet outlet;
-    outlet.signal1 = [box](const QString &percent) { box->post({JobMessage::Kind::Progress, percent}); };
-    outlet.rowsready = [box](const SubtitleRows &rows) { box->post({JobMessage::Kind::Rows, {}, rows}); };
-    outlet.notice = [box](const QString &message) { box->post({JobMessage::Kind::Notice, message}); };
+    outlet.signal1 = [box](const QString &percent) { box->post({.kind = JobMessage::Kind::Progress, .text = percent}); };
+    outlet.rowsready = [box](const SubtitleRows &rows) { box->post({.kind = JobMessage::Kind::Rows, .rows = rows}); };
+    outlet.notice = [box](const QString &message) { box->post({.kind = JobMessage::Kind::Notice, .text = message}); };
     return outlet;
 }
 
@@ -251,7 +251,7 @@ void MyMainWindow::startjob(const QString &jobName, const JobBody &body, bool wi
     JobOutlet outlet = makeOutlet();
     JobMailbox *box = &m_mailbox;
     auto ended = [box, job](const JobEnd &end) {
-        box->post({JobMessage::Kind::Ended, end.message, {}, job, end.kind});
+        box->post({.kind = JobMessage::Kind::Ended, .text = end.message, .job = job, .failure = end.kind});
     };
     try {
         m_jobs.emplace(job, std::thread([jobName, body, jobSnapshot = std::move(jobSnapshot),

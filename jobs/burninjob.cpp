@@ -90,19 +90,32 @@ void BurnInJob::mergeva(const ControlSnapshot &snapshot, const JobOutlet &outlet
     AssDocument::writenewass(burninstyle(snapshot), snapshot.rowlist);
     copyReplacing(Workspace::styledAssPath(), Workspace::styledAssCopyPath());
 
-    const QString output = Workspace::ffvideopath(snapshot.filename);
-    // A burned video of an earlier run, chosen again, sits at its own output
-    // path: replacing the output would destroy the source.
-    if (samefile(snapshot.filename, output))
-        throw JobError(QStringLiteral("the chosen video %1 is where its burned copy would go; move it out of %2 first")
-                           .arg(snapshot.filename, Workspace::newVideoName()));
-    // Only a video of the same name is replaced; earlier results stay.
-    QFile::remove(output);
-    const ChildHandle child = m_transcoder.startburnin(snapshot.filename, output);
-    followburnin(child, output, outlet);
+    burnto(snapshot.filename, Workspace::ffvideopath(snapshot.filename), outlet);
 
     outlet.signal1(QStringLiteral("100"));
     Workspace::removefile(Workspace::styledAssCopyPath());
+}
+
+QString partialPath(const QString &output)
+{
+    return output + QStringLiteral(".part");
+}
+
+void BurnInJob::burnto(const QString &video, const QString &output, const JobOutlet &outlet)
+{
+    // A burned video of an earlier run, chosen again, sits at its own output
+    // path: replacing the output would destroy the source.
+    if (samefile(video, output))
+        throw JobError(QStringLiteral("the chosen video %1 is where its burned copy would go; move it out of %2 first")
+                           .arg(video, QFileInfo(output).absolutePath()));
+    // ffmpeg writes beside the result; the earlier video of the same name
+    // stays until the new one is complete. A partial file left by a crash
+    // goes now.
+    const QString partial = partialPath(output);
+    QFile::remove(partial);
+    const ChildHandle child = m_transcoder.startburnin(video, partial);
+    followburnin(child, partial, outlet);
+    replacewith(partial, output);
 }
 
 // Samples the output's size every few seconds; each change moves the bar half
@@ -138,5 +151,18 @@ void BurnInJob::followburnin(const ChildHandle &child, const QString &output, co
     if (!status.succeeded()) {
         QFile::remove(output);
         throw JobError(QStringLiteral("ffmpeg failed to burn %1: %2").arg(output, status.message));
+    }
+}
+
+// One step: the result is either the old video or the new one, never a mix.
+void BurnInJob::replacewith(const QString &partial, const QString &output)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(partial).toStdString()),
+                            std::filesystem::path(QFile::encodeName(output).toStdString()), error);
+    if (error) {
+        QFile::remove(partial);
+        throw JobError(QStringLiteral("cannot put the burned video in place at %1: %2")
+                           .arg(output, QString::fromLocal8Bit(error.message().c_str())));
     }
 }

@@ -10,6 +10,9 @@
 // position text that the lists do not offer.
 SubtitleStyle burninstyle(const ControlSnapshot &snapshot);
 
+// Where ffmpeg writes a burn-in until it has finished: beside the output.
+QString partialPath(const QString &output);
+
 // Burns the table's rows, in the chosen style, into a new copy of the chosen
 // video in 新视频, and follows the growth of the output file on the progress
 // bar: 0, 20, a slow climb capped at 99, then 100 once ffmpeg has finished.
@@ -17,11 +20,18 @@ class BurnInJob {
 public:
     explicit BurnInJob(Transcoder &transcoder, Sleeper sleeper = realSleeper());
 
-    // Throws on any failed step; the output of a failed burn-in is deleted.
+    // Throws on any failed step; a failed burn-in leaves the earlier video
+    // of the same name as it was and no partial file.
     void mergeva(const ControlSnapshot &snapshot, const JobOutlet &outlet);
+
+    // Burns the styled document (the copy beside the working folders) into
+    // `video`, written to `output` only once ffmpeg has finished cleanly; the
+    // progress of the poll goes to `outlet`.
+    void burnto(const QString &video, const QString &output, const JobOutlet &outlet);
 
 private:
     void followburnin(const ChildHandle &child, const QString &output, const JobOutlet &outlet);
+    static void replacewith(const QString &partial, const QString &output);
 
     Transcoder &m_transcoder;
     Sleeper m_sleeper;

@@ -24,13 +24,20 @@ struct SlistDeleter {
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
+struct ReplySink {
+    QByteArray body;
+    bool tooLarge = false;
+};
+
 size_t appendReply(char *data, size_t size, size_t count, void *target)
 {
-    auto *reply = static_cast<QByteArray *>(target);
+    auto *sink = static_cast<ReplySink *>(target);
     const size_t bytes = size * count;
-    if (reply->size() + qsizetype(bytes) > maxReplyBytes)
+    if (sink->body.size() + qsizetype(bytes) > maxReplyBytes) {
+        sink->tooLarge = true;
         return 0; // makes libcurl end the transfer with an error
-    reply->append(data, qsizetype(bytes));
+    }
+    sink->body.append(data, qsizetype(bytes));
     return bytes;
 }
 
@@ -148,15 +155,20 @@ HttpsPostResult httpsPost(const QString &url, const QList<QPair<QString, QString
                        CURL_BLOB_COPY};
         curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
     }
+    ReplySink sink;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendReply);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &result.body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
     const CURLcode code = curl_easy_perform(h);
-    if (code != CURLE_OK) {
-        result.error = QString::fromUtf8(*errorText ? errorText : curl_easy_strerror(code));
-        result.body.clear();
+    if (sink.tooLarge) {
+        result.error = QStringLiteral("the reply is larger than %1 bytes; it was not read further").arg(maxReplyBytes);
         return result;
     }
+    if (code != CURLE_OK) {
+        result.error = QString::fromUtf8(*errorText ? errorText : curl_easy_strerror(code));
+        return result;
+    }
+    result.body = std::move(sink.body);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
     result.transferred = true;
     return result;

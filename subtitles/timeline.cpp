@@ -1,5 +1,6 @@
 #include "timeline.h"
 
+#include "plaintext.h"
 #include "subtitleserror.h"
 
 #include <cmath>
@@ -79,7 +80,9 @@ void mergetexts(Timeline &timeline, const QList<SegmentText> &entries)
     for (TimelineEntry &entry : timeline) {
         if (entry.ifvoice != QLatin1String("true") || entry.index < 0 || entry.index >= slotlist.size())
             continue;
-        QString text = *slotlist.at(entry.index);
+        // A recognised text is data: control characters from the service
+        // never reach the timeline or the document.
+        QString text = withoutControls(*slotlist.at(entry.index));
         text.remove(QChar(0xFF0C)); // fullwidth comma
         text.remove(QChar(0x3002)); // ideographic full stop
         entry.text = text;

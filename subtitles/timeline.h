@@ -59,7 +59,8 @@ Timeline maketimeline(const QList<SecondSpan> &voicelist, const QList<SecondSpan
 // index wins, an index that names no slot is ignored.
 SlotList listsort(const QList<SegmentText> &entries);
 
-// Writes each slot's text, without "，" and "。", into the voice entries of the
+// Writes each slot's text, without "，", "。" and control characters (tab and
+// line breaks kept), into the voice entries of the
 // same index. Throws SubtitlesError, leaving the timeline untouched, when a
 // voice entry's index names an empty slot.
 void mergetexts(Timeline &timeline, const QList<SegmentText> &entries);

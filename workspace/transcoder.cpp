@@ -1,5 +1,7 @@
 #include "transcoder.h"
 
+#include "workspace.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -107,7 +109,7 @@ Transcoder::Transcoder(QString program)
 
 Transcoder::~Transcoder() = default;
 
-std::shared_ptr<ChildRecord> Transcoder::spawnLocked(const QStringList &arguments)
+std::shared_ptr<ChildRecord> Transcoder::spawnLocked(const QStringList &arguments, const QString &workdir)
 {
     auto child = std::make_shared<ChildRecord>();
 
@@ -125,6 +127,9 @@ std::shared_ptr<ChildRecord> Transcoder::spawnLocked(const QStringList &argument
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const QByteArray folder = QFile::encodeName(workdir);
+    if (!folder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
 
     // The calling thread's signal mask and an ignored SIGPIPE would otherwise
     // carry over into the child.
@@ -224,8 +229,10 @@ ChildHandle Transcoder::startburnin(const QString &video, const QString &output)
         refused->status.message = QStringLiteral("not started: the output \"%1\" is the input video").arg(output);
         return ChildHandle(std::move(refused));
     }
+    // ffmpeg reads the styled document by its bare name from the working
+    // folders' base.
     const std::lock_guard guard(m_lock);
-    return ChildHandle(spawnLocked(burninArguments(video, output)));
+    return ChildHandle(spawnLocked(burninArguments(video, output), Workspace::ospath()));
 }
 
 bool Transcoder::hasexited(const ChildHandle &child)

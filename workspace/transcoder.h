@@ -72,8 +72,8 @@ public:
     // a partial WAV that the child wrote is deleted then.
     void extractwav(const QString &video, const QString &wav);
 
-    // Starts burning f-final.ass of the current directory into a new MP4
-    // video and returns at once. An older file at the output path is
+    // Starts burning f-final.ass of the working folders' base (the current
+    // directory unless set otherwise) into a new MP4 video and returns at once. An older file at the output path is
     // replaced. An output path that is the input video itself is refused:
     // the handle then stands for a child that never started.
     ChildHandle startburnin(const QString &video, const QString &output);
@@ -93,7 +93,8 @@ public:
     std::size_t listedchildren() const;
 
 private:
-    std::shared_ptr<ChildRecord> spawnLocked(const QStringList &arguments);
+    // The child starts in `workdir`, or in our current directory when empty.
+    std::shared_ptr<ChildRecord> spawnLocked(const QStringList &arguments, const QString &workdir = {});
     void pollLocked(ChildRecord &child);
     void unlistLocked(const ChildRecord &child);
 

@@ -4,12 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QMap>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace Workspace {
@@ -39,7 +43,63 @@ bool entryExists(const QString &path)
     return kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::none;
 }
 
-// Single-level creation: the current directory itself must exist.
+QString &baseOverride()
+{
+    static QString base;
+    return base;
+}
+
+// A folder's identity on the file system: device, inode and, where the file
+// system keeps it, the birth time. A folder of the same name made later by
+// someone else has another, even when it reuses the inode.
+QByteArray identityOf(const QString &path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW,
+                STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0
+        || !S_ISDIR(info.stx_mode))
+        return {};
+    QByteArray identity = QByteArray::number(info.stx_dev_major) + ':' + QByteArray::number(info.stx_dev_minor) + ':'
+        + QByteArray::number(quint64(info.stx_ino));
+    if (info.stx_mask & STATX_BTIME)
+        identity += ':' + QByteArray::number(qint64(info.stx_btime.tv_sec)) + '.'
+            + QByteArray::number(info.stx_btime.tv_nsec);
+    return identity;
+}
+
+// The record: one "name<TAB>identity" line per folder this program made.
+QMap<QString, QByteArray> readOwnership()
+{
+    QMap<QString, QByteArray> owned;
+    QFile file(ownershipRecordPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return owned;
+    for (const QByteArray &line : file.read(64 * 1024).split('\n')) {
+        const int tab = line.indexOf('\t');
+        if (tab > 0)
+            owned.insert(QString::fromUtf8(line.left(tab)), line.mid(tab + 1));
+    }
+    return owned;
+}
+
+void writeOwnership(const QMap<QString, QByteArray> &owned)
+{
+    QByteArray text;
+    for (auto it = owned.cbegin(); it != owned.cend(); ++it)
+        text += it.key().toUtf8() + '\t' + it.value() + '\n';
+    QSaveFile file(ownershipRecordPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw WorkspaceError(QStringLiteral("cannot record the working folders in \"%1\": %2")
+                                 .arg(ownershipRecordPath(), file.errorString())
+                                 .toStdString());
+}
+
+bool isEmptyFolder(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+// Single-level creation: the base folder itself must exist.
 void createFolder(const QString &path)
 {
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
@@ -50,11 +110,33 @@ void createFolder(const QString &path)
                              .toStdString());
 }
 
-void emptyFolder(const QString &path)
+// Empties one of the program's own folders and records the new one.
+void emptyFolder(const QString &name, QMap<QString, QByteArray> &owned)
 {
+    const QString path = ospath() + QLatin1Char('/') + name;
     if (entryExists(path))
         removedir(path);
     createFolder(path);
+    owned.insert(name, identityOf(path));
+    writeOwnership(owned);
+}
+
+// Nothing is deleted unless every folder to be emptied is the program's own
+// (or empty, so that nothing can be lost).
+void checkOwnership(const QStringList &names, const QMap<QString, QByteArray> &owned)
+{
+    for (const QString &name : names) {
+        const QString path = ospath() + QLatin1Char('/') + name;
+        if (!entryExists(path))
+            continue;
+        const QByteArray identity = identityOf(path);
+        if (!identity.isEmpty() && (owned.value(name) == identity || isEmptyFolder(path)))
+            continue;
+        throw WorkspaceError(QStringLiteral("\"%1\" was not made by this program as its working folder; it is kept as "
+                                            "it is, with everything in it. Start the program in a folder of its own.")
+                                 .arg(path)
+                                 .toStdString());
+    }
 }
 
 // The videos in it are the results of earlier burn-ins and are kept.
@@ -69,7 +151,18 @@ void keepFolder(const QString &path)
 
 QString ospath()
 {
-    return QDir::fromNativeSeparators(QDir::currentPath());
+    const QString &base = baseOverride();
+    return QDir::fromNativeSeparators(base.isEmpty() ? QDir::currentPath() : base);
+}
+
+void setBase(const QString &folder)
+{
+    baseOverride() = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+}
+
+QString ownershipRecordPath()
+{
+    return ospath() + QStringLiteral("/.orvendel-workfolders");
 }
 
 QString newDirName()
@@ -160,10 +253,15 @@ void removedir(const QString &path)
 
 void resetworkspace()
 {
-    emptyFolder(newDirName());
-    emptyFolder(newWavName());
+    const QString cache = QStringLiteral("cache");
+    const QString wavcache = QStringLiteral("wavcache");
+    const QString subtitles = QStringLiteral("字幕");
+    QMap<QString, QByteArray> owned = readOwnership();
+    checkOwnership({cache, wavcache, subtitles}, owned);
+    emptyFolder(cache, owned);
+    emptyFolder(wavcache, owned);
     keepFolder(newVideoName());
-    emptyFolder(newAssName());
+    emptyFolder(subtitles, owned);
 }
 
 } // namespace Workspace

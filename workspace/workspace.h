@@ -3,8 +3,9 @@
 #include <QString>
 #include <stdexcept>
 
-// The four working folders live under the current directory; every path is
-// formed afresh from it, with forward slashes.
+// The four working folders live under the base folder, by default the
+// current directory; every path is formed afresh from it, with forward
+// slashes.
 namespace Workspace {
 
 // A working folder that could not be made ready; the message names it.
@@ -13,7 +14,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The base folder: the one set with setBase, else the current directory.
 QString ospath();
+// Makes `folder` the base of every working path from now on; an empty text
+// goes back to the current directory. Called once at start-up, before any job.
+void setBase(const QString &folder);
+
 QString newDirName();   // "cache": the extracted sound track and test.txt
 QString newWavName();   // "wavcache": the speech segments 0.wav, 1.wav, ...
 QString newVideoName(); // "新视频": the burned-in videos
@@ -44,10 +50,18 @@ void removefile(const QString &path);
 // and links inside the tree are removed without being followed.
 void removedir(const QString &path);
 
+// The file in the base folder that records which working folders this
+// program made (by name and file-system identity).
+QString ownershipRecordPath();
+
 // Empties "cache", "wavcache" and "字幕" and makes sure "新视频" exists, in
 // the order cache, wavcache, 新视频, 字幕. The burned-in videos in 新视频 are
-// kept: they are the user's results. Throws WorkspaceError naming the folder
-// that could not be created; the folders after it are left untouched.
+// kept: they are the user's results. Only folders this program made are ever
+// emptied (an empty folder is taken over): when one of the three names is
+// taken by anything else (a folder of the user's, a file, a link), nothing
+// at all is touched and WorkspaceError names it. Throws WorkspaceError
+// naming the folder that could not be created; the folders after it are left
+// untouched.
 void resetworkspace();
 
 } // namespace Workspace

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -395,8 +396,10 @@ void TestBurnInJob::pollFollowsOutputGrowth()
     QVERIFY(jobtest::writeFakeFfmpeg(program, holdingFfmpeg));
 
     Transcoder transcoder(program);
+    const auto stopStandIn = qScopeGuard([&transcoder] { transcoder.stopchildren(); }); // even when a check fails
     jobtest::OutletRecorder recorder;
-    GrowthDriver driver(recorder, Workspace::ffvideopath(m_clip), idle, grow, hold);
+    // ffmpeg writes beside the result until it has finished.
+    GrowthDriver driver(recorder, partialPath(Workspace::ffvideopath(m_clip)), idle, grow, hold);
     jobtest::WaitLog waits(jobtest::journalInto(recorder, driver.hook()));
     BurnInJob job(transcoder, waits.sleeper());
     const QString failure = runJob(job, snapshotFor(m_clip, gold, bottom, plainMode), recorder.outlet());
@@ -432,6 +435,12 @@ void TestBurnInJob::failures_data()
     };
     const QByteArray marksStart = "touch started\nexec ffmpeg \"$@\"";
     QTest::newRow("invalid time in a row") << m_clip << badTime << marksStart << QStringLiteral("00:aa:05") << false;
+    // Typed into a time cell, this would push fields into the event line.
+    const QString injected = QStringLiteral("00:00:01.5,99:00:00.00,x,,0,0,0,,injected");
+    QTest::newRow("a time with fields of its own")
+        << m_clip << SubtitleRows{{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("好")},
+                                  {injected, QStringLiteral("00:00:02.00"), QStringLiteral("坏")}}
+        << marksStart << QStringLiteral("row 2 of the table: invalid time text \"%1\"").arg(injected) << false;
     QTest::newRow("no video chosen") << QString() << editedRows << QByteArray() << QStringLiteral("/.mp4") << true;
     QTest::newRow("video missing") << m_fixtures.filePath(QStringLiteral("gone.mp4")) << editedRows << QByteArray()
                                    << QStringLiteral("gone.mp4") << true;
@@ -460,6 +469,10 @@ void TestBurnInJob::failures()
         program = dir.filePath(QStringLiteral("fake-ffmpeg"));
         QVERIFY(jobtest::writeFakeFfmpeg(program, standIn));
     }
+    // An earlier result of the same name, which a failed burn-in must keep.
+    const QString earlier = Workspace::ffvideopath(video);
+    QVERIFY(QDir().mkpath(Workspace::newVideoName()));
+    QVERIFY(testsupport::writeAll(earlier, "an earlier burned video"));
     Transcoder transcoder(program);
     jobtest::OutletRecorder recorder;
     jobtest::WaitLog waits(jobtest::journalInto(recorder, jobtest::briefPauseOnPoll()));
@@ -467,6 +480,7 @@ void TestBurnInJob::failures()
     const QString failure = runJob(job, snapshotFor(video, red, top, karaokeMode, rows), recorder.outlet());
 
     QVERIFY2(failure.contains(named), qPrintable(failure));
+    QCOMPARE(testsupport::readAll(earlier), QByteArray("an earlier burned video"));
     const QStringList progress = recorder.progress();
     QVERIFY2(progress.size() >= 2 && progress.mid(0, 2) == (QStringList{QStringLiteral("0"), QStringLiteral("20")}),
              qPrintable(progress.join(QLatin1Char(' '))));
@@ -474,7 +488,8 @@ void TestBurnInJob::failures()
     QVERIFY2(jobtest::changedSamplesIn(progress + QStringList{QStringLiteral("100")}) >= 0,
              qPrintable(progress.join(QLatin1Char(' '))));
     // Nothing unfinished is left as a result.
-    QVERIFY(jobtest::folderEntries(Workspace::newVideoName()).isEmpty());
+    QVERIFY(!testsupport::readAll(Workspace::styledAssPath()).contains("injected"));
+    QCOMPARE(jobtest::folderEntries(Workspace::newVideoName()), QStringList{QFileInfo(earlier).fileName()});
     QCOMPARE(transcoder.listedchildren(), std::size_t(0));
     QVERIFY(!QFileInfo::exists(QStringLiteral("started")));
     QCOMPARE(QFileInfo::exists(Workspace::styledAssCopyPath()), copyLeft);

@@ -132,6 +132,7 @@ private slots:
     void failingServiceLeavesTextsEmpty_data();
     void failingServiceLeavesTextsEmpty();
     void secondVideoShowsOnlyItsOwnTexts();
+    void textsAndFontNamesStayData();
 
 private:
     RecognitionSetup recognition(bool trustTestCa = true) const;
@@ -310,7 +311,7 @@ void TestGenerationJob::malformedSettingsStopBeforeAnything()
     testsupport::WorkDir dir;
 
     // What an earlier job left must still be there afterwards.
-    QVERIFY(QDir().mkpath(Workspace::newDirName()) && QDir().mkpath(Workspace::newAssName()));
+    Workspace::resetworkspace(); // the working folders of an earlier job
     QVERIFY(testsupport::writeAll(Workspace::newDirName() + QStringLiteral("/earlier.wav"), "RIFF"));
     QVERIFY(testsupport::writeAll(Workspace::finalAssPath(), "[Script Info]\n"));
 
@@ -336,7 +337,7 @@ void TestGenerationJob::malformedSettingsStopBeforeAnything()
     QCOMPARE(m_server->requestCount(), 0);
     QCOMPARE(testsupport::readAll(Workspace::finalAssPath()), QByteArray("[Script Info]\n"));
     QCOMPARE(jobtest::folderEntries(Workspace::newDirName()), QStringList{QStringLiteral("earlier.wav")});
-    QVERIFY(!QFileInfo::exists(Workspace::newWavName()));
+    QVERIFY(QFileInfo::exists(Workspace::newWavName()));
 }
 
 void TestGenerationJob::withoutCredentialsTimesStayEmpty_data()
@@ -396,7 +397,7 @@ void TestGenerationJob::unreadableVideoStopsAtTen()
     testsupport::WorkDir dir;
 
     // A burned video of an earlier job stays; everything else is emptied.
-    QVERIFY(QDir().mkpath(Workspace::newVideoName()) && QDir().mkpath(Workspace::newAssName()));
+    Workspace::resetworkspace(); // the working folders of an earlier job
     QVERIFY(testsupport::writeAll(Workspace::newVideoName() + QStringLiteral("/earlier.mp4"), "kept"));
     QVERIFY(testsupport::writeAll(Workspace::finalAssPath(), "[Script Info]\n"));
 
@@ -529,6 +530,43 @@ void TestGenerationJob::secondVideoShowsOnlyItsOwnTexts()
     const QString document = QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath()));
     for (const QString &earlier : shown)
         QVERIFY2(!document.contains(earlier), qPrintable(earlier));
+}
+
+
+// A service that answers with control characters (a NUL among them) and a
+// font whose name holds "Dialogue": every row still reaches the table, with
+// the texts cleaned, and no style line is taken for an event.
+void TestGenerationJob::textsAndFontNamesStayData()
+{
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList dirty = {
+        QStringLiteral("前\\u0000后。"),
+        QStringLiteral("今天\\u0007我们来聊聊字幕，怎么做\\u001f。\\u007f"),
+        QStringLiteral("谢谢\\u0001。"),
+    };
+    m_server->setResponder([dirty](const RecordedRequest &request) {
+        const int k = segmentOf(request.body);
+        return k < 0 ? ScriptedReply::page(400, "no such segment") : ScriptedReply::json(textReply(dirty.value(k)));
+    });
+
+    Transcoder transcoder;
+    jobtest::OutletRecorder recorder;
+    GenerationJob job(transcoder, recognition(), Sleeper([](std::chrono::milliseconds) {}));
+    ControlSnapshot snapshot = snapshotFor(m_threePhrases.video, karaokeMode);
+    snapshot.fontx = QStringLiteral("Dialogue Sans");
+    const QString failure = runJob(job, snapshot, recorder.outlet());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const QList<double> times = jobtest::segmentTimes(Workspace::newDirName() + QStringLiteral("/talk.wav"));
+    const jobtest::GeneratedDocument expected = jobtest::expectedGeneration(
+        times, {QStringLiteral("前后"), shown.at(1), shown.at(2)}, QStringLiteral("Dialogue Sans"), 3, true);
+    const QByteArray document = testsupport::readAll(Workspace::finalAssPath());
+    QCOMPARE(QString::fromUtf8(document), expected.document);
+    QVERIFY(!document.contains('\0'));
+    QCOMPARE(recorder.rowsSent().size(), 1);
+    QCOMPARE(recorder.rowsSent().first(), expected.rows);
+    QCOMPARE(recorder.progress().last(), QStringLiteral("100"));
 }
 
 QTEST_GUILESS_MAIN(TestGenerationJob)

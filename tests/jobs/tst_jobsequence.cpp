@@ -140,8 +140,14 @@ void TestJobSequence::burnInKeepsOtherVideosAndReplacesItsOwn()
     const QString own = Workspace::ffvideopath(m_clip);
     QVERIFY(testsupport::writeAll(older, "an older result"));
     QVERIFY(testsupport::writeAll(own, "a stale result of the same name"));
+    // What a burn-in killed with the program leaves: cleaned up by the next one.
+    QVERIFY(testsupport::writeAll(own + QStringLiteral(".part"), "half a video"));
 
-    // A burn-in that fails leaves its copy of the document beside the folders.
+    // A burn-in that fails leaves its copy of the document beside the folders,
+    // and the earlier result of the same name as it was.
+    const Run failedOwn = burnin(transcoder, m_fixtures.filePath(QStringLiteral("clip.mp4.missing/clip.mp4")));
+    QVERIFY(!failedOwn.failure.isEmpty());
+    QCOMPARE(testsupport::readAll(own), QByteArray("a stale result of the same name"));
     const Run failed = burnin(transcoder, m_fixtures.filePath(QStringLiteral("gone.mp4")));
     QVERIFY(!failed.failure.isEmpty());
     QCOMPARE(failed.progress, (QStringList{QStringLiteral("0"), QStringLiteral("20")}));
@@ -153,6 +159,7 @@ void TestJobSequence::burnInKeepsOtherVideosAndReplacesItsOwn()
     QVERIFY2(jobtest::changedSamplesIn(first.progress) >= 1, qPrintable(first.progress.join(QLatin1Char(' '))));
     QCOMPARE(testsupport::readAll(older), QByteArray("an older result"));
     QCOMPARE(jobtest::decodeProblems(own), QString());
+    QVERIFY(!QFileInfo::exists(own + QStringLiteral(".part")));
     QVERIFY(jobtest::videoStreamDuration(own) > 1.5);
     QVERIFY(!QFileInfo::exists(Workspace::styledAssCopyPath()));
     QVERIFY(jobtest::folderEntries(Workspace::newDirName()).isEmpty());

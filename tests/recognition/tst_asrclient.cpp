@@ -314,6 +314,8 @@ void TestAsrClient::replies_data()
     // out before the request is through, so the server count is not checked.
     QTest::newRow("no reply within the limit") << ScriptedReply::holdConnection() << trusted << true << 1500 << false
                                                << QString() << none << -1 << QStringLiteral("timed out");
+    QTest::newRow("a body that never ends") << ScriptedReply::endlessBody() << trusted << true << 120000 << false
+                                            << QString() << none << 1 << QStringLiteral("larger than 16777216 bytes");
     QTest::newRow("certificate from another authority")
         << ScriptedReply::json(textReply(QStringLiteral("never"))) << stranger << true << 120000 << false << QString()
         << none << 0 << QStringLiteral("certificate");

@@ -178,6 +178,12 @@ void TestWaveFile::rejects_data()
                           << QStringLiteral("not a RIFF WAVE file");
     QTest::newRow("truncated data") << QStringList{codec, QStringLiteral("pcm_s16le")} << QByteArray("cut")
                                     << QStringLiteral("truncated");
+    // 44 bytes of header and 1000 of samples that claim almost 2 GiB: the
+    // claim must not be what memory is taken for.
+    QByteArray claim("RIFF\xE4\xFF\xFF\x7FWAVEfmt \x10\0\0\0\x01\0\x01\0\x80\x3E\0\0\0\x7D\0\0\x02\0\x10\0"
+                     "data\xC0\xFF\xFF\x7F", 44);
+    claim.append(QByteArray(1000, '\x01'));
+    QTest::newRow("header claiming gigabytes") << QStringList() << claim << QStringLiteral("truncated");
     QTest::newRow("header only in part") << QStringList() << QByteArray("RIFF\x24\x7d\x00\x00WAVEfmt ", 16)
                                          << QStringLiteral("not a readable RIFF WAVE file");
     QTest::newRow("text") << QStringList() << QByteArray("0.09\n0.75\n") << QStringLiteral("not a readable RIFF WAVE");

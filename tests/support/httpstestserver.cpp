@@ -49,6 +49,13 @@ ScriptedReply ScriptedReply::holdConnection()
     return reply;
 }
 
+ScriptedReply ScriptedReply::endlessBody()
+{
+    ScriptedReply reply;
+    reply.action = Action::Endless;
+    return reply;
+}
+
 QByteArray RecordedRequest::path() const
 {
     const int mark = target.indexOf('?');
@@ -315,6 +322,14 @@ void HttpsTestServer::Impl::serve(int fd)
         case ScriptedReply::Action::Hold:
             waitForPeerToLeave(ssl, fd);
             break;
+        case ScriptedReply::Action::Endless: {
+            // No length: the body runs until the connection ends.
+            QByteArray chunk = "HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType + "\r\nConnection: close\r\n\r\n{\"result\":\"";
+            const QByteArray filler(64 * 1024, 'x');
+            while (pause(std::chrono::milliseconds(0)) && SSL_write(ssl, chunk.constData(), int(chunk.size())) > 0)
+                chunk = filler;
+            break;
+        }
         case ScriptedReply::Action::Answer: {
             if (reply.delay.count() > 0 && !pause(reply.delay))
                 break;

@@ -18,6 +18,7 @@ struct ScriptedReply {
         Answer, // send status and body after `delay`
         Close,  // read the request, then close the connection without a word
         Hold,   // read the request and never answer; wait for the client to leave
+        Endless, // answer 200 with a body that never ends, until the client leaves
     };
 
     Action action = Action::Answer;
@@ -30,6 +31,7 @@ struct ScriptedReply {
     static ScriptedReply page(int status, const QByteArray &body, const QByteArray &contentType = "text/html");
     static ScriptedReply closeConnection();
     static ScriptedReply holdConnection();
+    static ScriptedReply endlessBody();
 };
 
 // One request exactly as it came over the wire.

@@ -2,6 +2,7 @@
 #include "workspace.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -59,8 +60,11 @@ private slots:
     void removedirCases();
     void resetFromNothing();
     void resetFromFullFoldersKeepsVideos();
-    void resetStopsAtBlockedFolder_data();
-    void resetStopsAtBlockedFolder();
+    void resetTakesOverEmptyFolders();
+    void resetKeepsWhatItDidNotMake_data();
+    void resetKeepsWhatItDidNotMake();
+    void blockedOutputFolderStopsTheReset();
+    void baseFolderReplacesTheCurrentOne();
 };
 
 void TestWorkspace::workingPaths_data()
@@ -195,6 +199,7 @@ void TestWorkspace::resetFromFullFoldersKeepsVideos()
 {
     testsupport::WorkDir dir;
     QVERIFY(dir.isValid());
+    Workspace::resetworkspace(); // the program's own folders
     QVERIFY(makeFile(dir.filePath(QStringLiteral("cache/talk.wav"))));
     QVERIFY(makeFile(dir.filePath(QStringLiteral("cache/test.txt"))));
     QVERIFY(makeFile(dir.filePath(QStringLiteral("cache/sub/deeper/x.bin"))));
@@ -215,35 +220,69 @@ void TestWorkspace::resetFromFullFoldersKeepsVideos()
     QCOMPARE(testsupport::readAll(dir.filePath(QStringLiteral("新视频/会议.mp4"))), QByteArray("second video"));
 }
 
-void TestWorkspace::resetStopsAtBlockedFolder_data()
+void TestWorkspace::resetTakesOverEmptyFolders()
 {
-    QTest::addColumn<QString>("blocked");
-    QTest::addColumn<bool>("asLink"); // a link to a full folder instead of a plain file
-
-    for (const QString &name : folderNames) {
-        QTest::newRow(qPrintable(QStringLiteral("plain file named ") + name)) << name << false;
-    }
-    QTest::newRow("link named cache") << QStringLiteral("cache") << true;
-}
-
-void TestWorkspace::resetStopsAtBlockedFolder()
-{
-    QFETCH(QString, blocked);
-    QFETCH(bool, asLink);
     testsupport::WorkDir dir;
     QVERIFY(dir.isValid());
+    for (const QString &name : folderNames)
+        QVERIFY(QDir().mkdir(dir.filePath(name)));
+    Workspace::resetworkspace();
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("cache/talk.wav"))));
+    Workspace::resetworkspace();
+    QVERIFY(isEmptyFolder(dir.filePath(QStringLiteral("cache"))));
+}
 
+void TestWorkspace::resetKeepsWhatItDidNotMake_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("the user's 字幕 with notes") << QStringLiteral("字幕") << QStringLiteral("folder");
+    QTest::newRow("the user's cache") << QStringLiteral("cache") << QStringLiteral("folder");
+    QTest::newRow("the user's wavcache") << QStringLiteral("wavcache") << QStringLiteral("folder");
+    QTest::newRow("ours deleted, the user's in its place") << QStringLiteral("cache") << QStringLiteral("replaced");
+    QTest::newRow("plain file named cache") << QStringLiteral("cache") << QStringLiteral("file");
+    QTest::newRow("plain file named 字幕") << QStringLiteral("字幕") << QStringLiteral("file");
+    QTest::newRow("link named cache") << QStringLiteral("cache") << QStringLiteral("link");
+}
+
+// Whatever stands under one of the names and was not made by the program
+// stops the reset before anything is deleted, anywhere.
+void TestWorkspace::resetKeepsWhatItDidNotMake()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    Workspace::resetworkspace();
+    for (const QString &folder : folderNames)
+        QVERIFY(makeFile(dir.filePath(folder + QStringLiteral("/ours.bin")), "ours"));
+
+    const QString path = dir.filePath(name);
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
-    QVERIFY(makeFile(elsewhere + QStringLiteral("/keep.txt")));
-    for (const QString &name : folderNames) {
-        const QString path = dir.filePath(name);
-        if (name == blocked && asLink)
-            QVERIFY(QFile::link(elsewhere, path));
-        else if (name == blocked)
-            QVERIFY(makeFile(path, "in the way"));
-        else
-            QVERIFY(makeFile(path + QStringLiteral("/marker")));
+    QVERIFY(makeFile(elsewhere + QStringLiteral("/keep.txt"), "kept"));
+    QVERIFY(QDir(path).removeRecursively());
+    if (kind == QLatin1String("folder") || kind == QLatin1String("replaced")) {
+        QVERIFY(makeFile(path + QStringLiteral("/notes.txt"), "我的笔记"));
+        QVERIFY(makeFile(path + QStringLiteral("/x/y"), "deep"));
+    } else if (kind == QLatin1String("file")) {
+        QVERIFY(makeFile(path, "in the way"));
+    } else {
+        QVERIFY(QFile::link(elsewhere, path));
     }
+    const auto listing = [&dir] {
+        QStringList entries;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            const QFileInfo info(entry);
+            entries << entry + QLatin1Char(' ') + (info.isFile() ? QString::fromLatin1(testsupport::readAll(entry).toHex()) : QString());
+        }
+        entries.sort();
+        return entries;
+    };
+    const QStringList before = listing();
 
     QString message;
     try {
@@ -251,27 +290,43 @@ void TestWorkspace::resetStopsAtBlockedFolder()
     } catch (const Workspace::WorkspaceError &error) {
         message = QString::fromStdString(error.what());
     }
-    QVERIFY2(message.contains(QDir::fromNativeSeparators(QDir::currentPath()) + QLatin1Char('/') + blocked),
+    QVERIFY2(message.contains(QStringLiteral("\"%1\" was not made by this program").arg(Workspace::ospath() + QLatin1Char('/') + name)),
              qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Start the program in a folder of its own")), qPrintable(message));
+    QCOMPARE(listing(), before);
+}
 
-    const QString blockedPath = dir.filePath(blocked);
-    if (asLink) {
-        QVERIFY(QFileInfo(blockedPath).isSymLink());
-        QCOMPARE(testsupport::readAll(elsewhere + QStringLiteral("/keep.txt")), QByteArray("data"));
-    } else {
-        QCOMPARE(testsupport::readAll(blockedPath), QByteArray("in the way"));
+void TestWorkspace::blockedOutputFolderStopsTheReset()
+{
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(makeFile(dir.filePath(QStringLiteral("新视频")), "in the way"));
+    QString message;
+    try {
+        Workspace::resetworkspace();
+    } catch (const Workspace::WorkspaceError &error) {
+        message = QString::fromStdString(error.what());
     }
+    QVERIFY2(message.contains(Workspace::newVideoName()), qPrintable(message));
+    QCOMPARE(testsupport::readAll(dir.filePath(QStringLiteral("新视频"))), QByteArray("in the way"));
+    QVERIFY(isEmptyFolder(dir.filePath(QStringLiteral("cache"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("字幕"))));
+}
 
-    bool before = true;
+void TestWorkspace::baseFolderReplacesTheCurrentOne()
+{
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("用户/数据"));
+    QVERIFY(QDir().mkpath(base));
+    Workspace::setBase(base);
+    Workspace::resetworkspace();
+    Workspace::setBase(QString());
     for (const QString &name : folderNames) {
-        if (name == blocked) {
-            before = false;
-            continue;
-        }
-        const QString marker = dir.filePath(name + QStringLiteral("/marker"));
-        const bool emptied = before && name != QStringLiteral("新视频");
-        QVERIFY2(QFileInfo::exists(marker) != emptied, qPrintable(name));
+        QVERIFY2(isEmptyFolder(base + QLatin1Char('/') + name), qPrintable(name));
+        QVERIFY2(!QFileInfo::exists(dir.filePath(name)), qPrintable(name));
     }
+    QCOMPARE(Workspace::ospath(), QDir::fromNativeSeparators(QDir::currentPath()));
 }
 
 QTEST_GUILESS_MAIN(TestWorkspace)
