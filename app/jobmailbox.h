@@ -15,6 +15,14 @@ struct JobMessage {
     SubtitleRows rows;  // Rows only
     quint64 job = 0;    // Ended only
     QString failure;    // Ended only: the failure's kind, empty on success
+
+    static JobMessage progress(const QString &percent) { return {Kind::Progress, percent, {}, 0, {}}; }
+    static JobMessage rowsof(const SubtitleRows &rows) { return {Kind::Rows, {}, rows, 0, {}}; }
+    static JobMessage notice(const QString &text) { return {Kind::Notice, text, {}, 0, {}}; }
+    static JobMessage ended(quint64 job, const QString &failure, const QString &message)
+    {
+        return {Kind::Ended, message, {}, job, failure};
+    }
 };
 
 // Carries job messages from any thread to the GUI thread. Qt would carry a

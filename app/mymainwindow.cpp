@@ -67,6 +67,10 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     label = new myLabel(); // the grid takes it in
     setupUi(this);
     insideui();
+    createactions();
+    watchtable();
+    guardclose();
+    checkrecovery();
     filename = QString();
     zijianju = 0;
     zitisize = 15;
@@ -83,6 +87,12 @@ MyMainWindow::~MyMainWindow()
 {
     // No job may send through a window that is gone.
     waitForJobs();
+    if (m_autosave.isActive())
+        keeptable();
+    // The widgets go after this body; what they send on their way out must
+    // not reach a window that is half gone.
+    disconnect(tableWidget, nullptr, this, nullptr);
+    m_autosave.stop();
 }
 
 void MyMainWindow::insideui()
@@ -161,6 +171,11 @@ void MyMainWindow::starting()
 
 void MyMainWindow::starting1()
 {
+    // New rows replace the table: edits that were never exported are asked about.
+    if (m_edited && !m_jobRunning) {
+        askbeforediscarding([this] { startjob(QStringLiteral("generation"), m_generation, false); });
+        return;
+    }
     startjob(QStringLiteral("generation"), m_generation, false);
 }
 
@@ -170,17 +185,6 @@ void MyMainWindow::callback1(QString msg)
     const int value = msg.toInt(&ok);
     if (ok)
         progressBar->setValue(value); // a value outside 0..100 leaves the bar as it is
-}
-
-void MyMainWindow::filltable(SubtitleRows rows)
-{
-    tableWidget->setRowCount(int(rows.size()));
-    for (int row = 0; row < int(rows.size()); ++row) {
-        const SubtitleRow &r = rows.at(row);
-        tableWidget->setItem(row, 0, new QTableWidgetItem(r.start_time));
-        tableWidget->setItem(row, 1, new QTableWidgetItem(r.end_time));
-        tableWidget->setItem(row, 2, new QTableWidgetItem(r.text));
-    }
 }
 
 ControlSnapshot MyMainWindow::snapshot(bool withRows) const
@@ -212,9 +216,9 @@ JobOutlet MyMainWindow::makeOutlet()
     // window, which owns it, goes.
     JobMailbox *box = &m_mailbox;
     JobOutlet outlet;
-    outlet.signal1 = [box](const QString &percent) { box->post({.kind = JobMessage::Kind::Progress, .text = percent}); };
-    outlet.rowsready = [box](const SubtitleRows &rows) { box->post({.kind = JobMessage::Kind::Rows, .rows = rows}); };
-    outlet.notice = [box](const QString &message) { box->post({.kind = JobMessage::Kind::Notice, .text = message}); };
+    outlet.signal1 = [box](const QString &percent) { box->post(JobMessage::progress(percent)); };
+    outlet.rowsready = [box](const SubtitleRows &rows) { box->post(JobMessage::rowsof(rows)); };
+    outlet.notice = [box](const QString &message) { box->post(JobMessage::notice(message)); };
     return outlet;
 }
 
@@ -251,7 +255,7 @@ void MyMainWindow::startjob(const QString &jobName, const JobBody &body, bool wi
     JobOutlet outlet = makeOutlet();
     JobMailbox *box = &m_mailbox;
     auto ended = [box, job](const JobEnd &end) {
-        box->post({.kind = JobMessage::Kind::Ended, .text = end.message, .job = job, .failure = end.kind});
+        box->post(JobMessage::ended(job, end.kind, end.message));
     };
     try {
         m_jobs.emplace(job, std::thread([jobName, body, jobSnapshot = std::move(jobSnapshot),

@@ -8,6 +8,8 @@
 
 #include <QMainWindow>
 #include <QMetaType>
+#include <QPersistentModelIndex>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <map>
@@ -15,6 +17,9 @@
 
 // The one window of the program. Its widgets come from Ui_Form; its jobs run
 // on their own threads and talk back only through the window's signals.
+class QAction;
+class CloseGuard;
+
 class MyMainWindow : public QMainWindow, public Ui_Form {
     Q_OBJECT
 public:
@@ -42,6 +47,22 @@ public:
     DesktopLauncher launcher;
     FileChooser fileDialog;
 
+    // The window's actions, in the table's context menu and on their keys
+    // (windowactions.cpp).
+    QAction *actionImport = nullptr;    // 导入字幕… Ctrl+O
+    QAction *actionExport = nullptr;    // 导出字幕… Ctrl+S
+    QAction *actionInsertRow = nullptr; // 插入行 Ctrl+Insert
+    QAction *actionDeleteRow = nullptr; // 删除行 Ctrl+Delete
+
+    // Whether the table holds changes not exported since it was last filled.
+    bool tableEdited() const { return m_edited; }
+    // Every row as it stands; a cell without an item gives the empty text.
+    SubtitleRows tablerows() const;
+    // Writes the recovery file now (it is written by itself a few seconds
+    // after every change).
+    void keeptable();
+    QString recoveryPath() const { return m_recoveryPath; }
+
     QString filename;
     int zijianju = 0;
     int zitisize = 15;
@@ -63,6 +84,10 @@ public slots:
     void starting1(); // the generation job
     void callback1(QString msg);
     void filltable(SubtitleRows rows);
+    void importsubtitles(); // 导入字幕…
+    void exportsubtitles(); // 导出字幕…
+    void insertrow();       // 插入行
+    void deleterows();      // 删除行
 
 private slots:
     void finishjob(quint64 job, QString kind, QString message);
@@ -70,6 +95,19 @@ private slots:
     void drainjobs();
 
 private:
+    void createactions();
+    void watchtable();
+    void guardclose();
+    void showtablemenu(const QPoint &position);
+    void checkrecovery();
+    void tablechanged(bool byUser);
+    void replacerows(const SubtitleRows &rows);
+    void importfrom(const QString &path);
+    void exportthen(std::function<void()> after);
+    bool exportto(const QString &path);
+    QString proposedexport() const;
+    void askbeforediscarding(std::function<void()> proceed);
+    bool allowclose();
     void startjob(const QString &jobName, const JobBody &body, bool withRows);
     JobOutlet makeOutlet();
     void setJobButtonsEnabled(bool enabled);
@@ -84,4 +122,18 @@ private:
     std::map<quint64, std::thread> m_jobs;
     quint64 m_lastJob = 0;
     bool m_jobRunning = false;
+
+    // The table's keeping (rowediting.cpp, importexport.cpp, recovery.cpp).
+    bool m_edited = false;   // changed by the user since last filled or exported
+    bool m_exported = false; // the rows as they stand are in a file the user has
+    bool m_filling = false;  // the program itself is putting rows in
+    bool m_closeAgreed = false;
+    bool m_keptOnce = false;
+    QTimer m_autosave;
+    QString m_recoveryPath;
+    QString m_proposedImport; // a recovery file 导入字幕 offers first
+    QString m_lastExport;
+    QPersistentModelIndex m_typingIndex; // a cell being typed into, not yet committed
+    QString m_typingText;
+    CloseGuard *m_closeGuard = nullptr;
 };

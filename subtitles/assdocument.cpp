@@ -139,9 +139,13 @@ void prodass(const SubtitleStyle &style, const Timeline &timeline)
     }
 }
 
-void writenewass(const SubtitleStyle &style, const SubtitleRows &rows)
+namespace {
+
+// The styled document, appended to `out` line by line; throws at the first
+// row whose times are invalid, with the lines before it in `out`.
+void appendstyled(QString &out, const SubtitleStyle &style, const SubtitleRows &rows)
 {
-    writefass(headertext(style));
+    out += headertext(style);
     const bool karaoke = iskaraoke(style.ifkaraok);
     for (int i = 0; i < rows.size(); ++i) {
         const SubtitleRow &row = rows.at(i);
@@ -151,8 +155,30 @@ void writenewass(const SubtitleStyle &style, const SubtitleRows &rows)
         } catch (const SubtitlesError &error) {
             throw SubtitlesError(QStringLiteral("row %1 of the table: %2").arg(i + 1).arg(QString::fromStdString(error.what())));
         }
-        writefass(eventline(row.start_time, row.end_time, duration, row.text, karaoke) + QLatin1Char('\n'));
+        out += eventline(row.start_time, row.end_time, duration, row.text, karaoke) + QLatin1Char('\n');
     }
+}
+
+} // namespace
+
+QString styleddocument(const SubtitleStyle &style, const SubtitleRows &rows)
+{
+    QString text;
+    appendstyled(text, style, rows);
+    return text;
+}
+
+void writenewass(const SubtitleStyle &style, const SubtitleRows &rows)
+{
+    // One write; a row with invalid times still leaves the lines before it.
+    QString text;
+    try {
+        appendstyled(text, style, rows);
+    } catch (const SubtitlesError &) {
+        writefass(text);
+        throw;
+    }
+    writefass(text);
 }
 
 } // namespace AssDocument

@@ -70,6 +70,11 @@ void prodass(const SubtitleStyle &style, const Timeline &timeline);
 // whose time texts are invalid, after the rows before it were written.
 void writenewass(const SubtitleStyle &style, const SubtitleRows &rows);
 
+// The text writenewass writes, "\n" line ends: the one document both the
+// burn-in and an export or preview of the table use. Throws SubtitlesError
+// naming the first row whose time texts are invalid.
+QString styleddocument(const SubtitleStyle &style, const SubtitleRows &rows);
+
 // The dialogue lines of final.ass as rows, karaoke tags removed.
 SubtitleRows readass();
 // The same for any document.

@@ -81,6 +81,8 @@ private slots:
     void initTestCase();
     void generationKeepsTheBurnedVideo();
     void burnInKeepsOtherVideosAndReplacesItsOwn();
+    void jobsStopAtFoldersOfTheUsers_data();
+    void jobsStopAtFoldersOfTheUsers();
 
 private:
     QTemporaryDir m_fixtures;
@@ -176,6 +178,40 @@ void TestJobSequence::burnInKeepsOtherVideosAndReplacesItsOwn()
              (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("older.mp4")}));
     QCOMPARE(jobtest::decodeProblems(own), QString());
     QCOMPARE(transcoder.listedchildren(), std::size_t(0));
+}
+
+void TestJobSequence::jobsStopAtFoldersOfTheUsers_data()
+{
+    QTest::addColumn<bool>("burn");
+    QTest::newRow("generation") << false;
+    QTest::newRow("burn-in") << true;
+}
+
+// Started where the user keeps folders named like the working ones, a job
+// touches nothing; started in a folder of its own, it works.
+void TestJobSequence::jobsStopAtFoldersOfTheUsers()
+{
+    QFETCH(bool, burn);
+    testsupport::WorkDir dir;
+    QVERIFY(QDir().mkpath(QStringLiteral("字幕")) && QDir().mkpath(QStringLiteral("cache")));
+    QVERIFY(testsupport::writeAll(QStringLiteral("字幕/notes.txt"), "我的笔记\n"));
+    QVERIFY(testsupport::writeAll(QStringLiteral("cache/x"), "x"));
+    Transcoder transcoder;
+
+    const Run refused = burn ? burnin(transcoder, m_clip) : generation(transcoder, m_clip);
+    QVERIFY2(refused.failure.contains(QStringLiteral("was not made by this program")), qPrintable(refused.failure));
+    QVERIFY2(refused.failure.contains(Workspace::ospath() + QStringLiteral("/cache")), qPrintable(refused.failure));
+    QCOMPARE(testsupport::readAll(QStringLiteral("字幕/notes.txt")), QByteArray("我的笔记\n"));
+    QCOMPARE(testsupport::readAll(QStringLiteral("cache/x")), QByteArray("x"));
+    QCOMPARE(jobtest::folderEntries(QStringLiteral("字幕")), QStringList{QStringLiteral("notes.txt")});
+    QCOMPARE(jobtest::folderEntries(QStringLiteral("cache")), QStringList{QStringLiteral("x")});
+    QVERIFY(!QFileInfo::exists(QStringLiteral("wavcache")));
+
+    const QString own = dir.filePath(QStringLiteral("程序"));
+    QVERIFY(QDir().mkpath(own) && QDir::setCurrent(own));
+    const Run works = burn ? burnin(transcoder, m_clip) : generation(transcoder, m_clip);
+    QVERIFY2(works.failure.isEmpty(), qPrintable(works.failure));
+    QCOMPARE(works.progress.last(), QStringLiteral("100"));
 }
 
 QTEST_GUILESS_MAIN(TestJobSequence)

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableWidget>
@@ -359,10 +360,21 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
     const QByteArray burnedBytes = testsupport::readAll(burned);
     QVERIFY(!burnedBytes.isEmpty());
 
-    // 生成字幕 again on the same video: the texts come back from the service,
-    // and the burned video stays where it is.
+    // 生成字幕 again on the same video: the edit was never exported, so the
+    // window asks first; given up, the texts come back from the service, and
+    // the burned video stays where it is.
     progress.clear();
+    QVERIFY(window.tableEdited());
     QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
+    QMessageBox *question = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((question = window.findChild<QMessageBox *>()) != nullptr && question->isVisible(),
+                             kPatience);
+    QAbstractButton *discard = nullptr;
+    for (QAbstractButton *button : question->buttons())
+        if (button->text() == QStringLiteral("放弃修改"))
+            discard = button;
+    QVERIFY(discard);
+    discard->click();
     QVERIFY(buttonsDisabled(window));
     QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(window), kPatience);
 

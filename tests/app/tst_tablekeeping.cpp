@@ -1,0 +1,477 @@
+// The table is the user's work: export and import through Qt's own file
+// dialogs, rows inserted and deleted from the keyboard, the question before
+// new rows or a close would discard edits, and the recovery file that
+// survives a killed program. The real window, offscreen, driven by its keys.
+#include "apptesthelpers.h"
+#include "assdocument.h"
+#include "burninjob.h"
+#include "recoveryfile.h"
+#include "screenkeeper.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QtTest>
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+constexpr int kPatience = 30000;
+
+const SubtitleRows sample = {
+    {QStringLiteral("00:00:00.00"), QStringLiteral("00:00:02.00"), QStringLiteral("大家好")},
+    {QStringLiteral("00:00:02.00"), QStringLiteral("00:00:05.50"), QStringLiteral("第二行, 带逗号\n和换行")},
+    {QStringLiteral("00:00:05.50"), QStringLiteral("00:01:07.25"), QStringLiteral(" ")},
+};
+
+template <typename Dialog>
+Dialog *visibleDialog(const QString &title)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<Dialog *>(widget);
+        if (dialog && dialog->isVisible() && (title.isEmpty() || dialog->windowTitle() == title))
+            return dialog;
+    }
+    return nullptr;
+}
+
+QAbstractButton *buttonOf(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// QFileDialog keeps accept() protected; QDialog's is public and virtual.
+void acceptDialog(QFileDialog *dialog)
+{
+    static_cast<QDialog *>(dialog)->accept();
+}
+
+// Answers the file dialog titled `title` with `path`.
+void answerFileDialog(const QString &title, const QString &path)
+{
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = visibleDialog<QFileDialog>(title)) != nullptr, kPatience);
+    dialog->selectFile(path);
+    acceptDialog(dialog);
+}
+
+// Chinese arrives from an input method as committed text.
+void typeText(QWidget *editor, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(editor, &event);
+}
+
+// Dialogs take the focus; a desktop gives it back to the window, the
+// offscreen platform does not.
+void pressOn(MyMainWindow *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, key, modifiers);
+}
+
+QStringList texts(const SubtitleRows &rows)
+{
+    QStringList out;
+    for (const SubtitleRow &row : rows)
+        out << row.start_time + QLatin1Char('|') + row.end_time + QLatin1Char('|') + row.text;
+    return out;
+}
+
+} // namespace
+
+class TableKeepingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void actionsHaveTheirTextsAndKeys();
+    void exportThenImportGivesTheSameRows_data();
+    void exportThenImportGivesTheSameRows();
+    void exportAsksBeforeReplacing();
+    void brokenImportLeavesTheTable();
+    void insertAndDeleteRows();
+    void questionBeforeGenerating_data();
+    void questionBeforeGenerating();
+    void questionBeforeClosing_data();
+    void questionBeforeClosing();
+    void nothingIsAskedWithoutEdits();
+    void killedProgramLeavesItsEditsBehind();
+
+private:
+    std::unique_ptr<MyMainWindow> makeWindow();
+    std::unique_ptr<testsupport::WorkDir> m_work;
+    std::atomic<int> m_generations{0};
+};
+
+void TableKeepingTest::init()
+{
+    m_work = std::make_unique<testsupport::WorkDir>();
+    QVERIFY(m_work->isValid());
+    m_generations = 0;
+}
+
+void TableKeepingTest::cleanup()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog *>(widget) && widget->isVisible())
+            widget->close();
+    m_work.reset();
+}
+
+std::unique_ptr<MyMainWindow> TableKeepingTest::makeWindow()
+{
+    auto window = std::make_unique<MyMainWindow>(
+        apptest::quietSettings(*m_work), [this](const ControlSnapshot &, const JobOutlet &) { ++m_generations; },
+        apptest::idleBody());
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        qWarning("the window did not become active");
+    return window;
+}
+
+void TableKeepingTest::actionsHaveTheirTextsAndKeys()
+{
+    auto window = makeWindow();
+    const QList<QPair<QString, QString>> expected = {
+        {QStringLiteral("导入字幕…"), QStringLiteral("Ctrl+O")},
+        {QStringLiteral("导出字幕…"), QStringLiteral("Ctrl+S")},
+        {QStringLiteral("插入行"), QStringLiteral("Ctrl+Ins")},
+        {QStringLiteral("删除行"), QStringLiteral("Ctrl+Del")},
+    };
+    for (const auto &[text, keys] : expected) {
+        QAction *found = nullptr;
+        for (QAction *action : window->actions())
+            if (action->text() == text)
+                found = action;
+        QVERIFY2(found, qPrintable(text));
+        QCOMPARE(found->shortcut().toString(QKeySequence::PortableText), keys);
+    }
+
+    // The same actions in the table's context menu.
+    emit window->tableWidget->customContextMenuRequested(QPoint(5, 5));
+    QMenu *menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = window->tableWidget->findChild<QMenu *>()) != nullptr, kPatience);
+    QStringList shown;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            shown << action->text();
+    QCOMPARE(shown, (QStringList{QStringLiteral("插入行"), QStringLiteral("删除行"), QStringLiteral("导入字幕…"),
+                                 QStringLiteral("导出字幕…")}));
+    menu->close();
+}
+
+void TableKeepingTest::exportThenImportGivesTheSameRows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SubRip") << QStringLiteral("会议 记录.srt");
+    QTest::newRow("ASS") << QStringLiteral("会议 记录.ass");
+}
+
+void TableKeepingTest::exportThenImportGivesTheSameRows()
+{
+    QFETCH(QString, name);
+    auto window = makeWindow();
+    const QString videos = m_work->filePath(QStringLiteral("我的 视频"));
+    QVERIFY(QDir().mkpath(videos));
+    window->filename = videos + QStringLiteral("/会议 记录.mp4");
+    window->filltable(sample);
+    window->comboBox_3->setCurrentIndex(1);
+    window->horizontalSlider_1->setValue(33);
+
+    pressOn(window.get(), Qt::Key_S);
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = visibleDialog<QFileDialog>(QStringLiteral("导出字幕"))) != nullptr, kPatience);
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(videos).absolutePath());
+    QCOMPARE(dialog->selectedFiles().value(0), videos + QStringLiteral("/会议 记录.srt"));
+    const QString path = videos + QLatin1Char('/') + name;
+    dialog->selectFile(path);
+    acceptDialog(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), kPatience);
+    QVERIFY(!window->tableEdited());
+
+    const QByteArray written = testsupport::readAll(path);
+    if (name.endsWith(QLatin1String(".ass")))
+        QCOMPARE(QString::fromUtf8(written),
+                 AssDocument::styleddocument(burninstyle(window->snapshot(true)), sample));
+    else
+        QVERIFY(written.startsWith("1\n00:00:00,000 --> 00:00:02,000\n大家好\n\n2\n00:00:02,000 --> 00:00:05,500\n"));
+
+    // Other rows, then the file back through 导入字幕.
+    window->filltable({{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}});
+    pressOn(window.get(), Qt::Key_O);
+    answerFileDialog(QStringLiteral("导入字幕"), path);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(window->tablerows().size(), sample.size(), kPatience);
+    QCOMPARE(texts(window->tablerows()), texts(sample));
+    QVERIFY(!window->tableEdited());
+
+    // The next export proposes the file last written.
+    pressOn(window.get(), Qt::Key_S);
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = visibleDialog<QFileDialog>(QStringLiteral("导出字幕"))) != nullptr, kPatience);
+    QCOMPARE(dialog->selectedFiles().value(0), path);
+    dialog->reject();
+}
+
+void TableKeepingTest::exportAsksBeforeReplacing()
+{
+    auto window = makeWindow();
+    window->filltable(sample);
+    const QString path = m_work->filePath(QStringLiteral("old.srt"));
+    QVERIFY(testsupport::writeAll(path, "earlier export\n"));
+
+    for (const bool replace : {false, true}) {
+        pressOn(window.get(), Qt::Key_S);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = visibleDialog<QFileDialog>(QStringLiteral("导出字幕"))) != nullptr, kPatience);
+        dialog->selectFile(path);
+        // Qt's own dialog asks, in a box of its own, before it accepts.
+        bool asked = false;
+        QTimer::singleShot(0, [&asked, replace] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = true;
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        acceptDialog(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(asked, kPatience);
+        if (!replace) {
+            QCOMPARE(testsupport::readAll(path), QByteArray("earlier export\n"));
+            dialog->reject();
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::readAll(path).startsWith("1\n00:00:00,000"), kPatience);
+}
+
+void TableKeepingTest::brokenImportLeavesTheTable()
+{
+    auto window = makeWindow();
+    window->filltable(sample);
+    const QString path = m_work->filePath(QStringLiteral("broken.srt"));
+    QVERIFY(testsupport::writeAll(path, "1\n00:00:01,000 --> 00:00:02,000\nfine\n\n2\nnot a timing line\ntext\n"));
+
+    pressOn(window.get(), Qt::Key_O);
+    answerFileDialog(QStringLiteral("导入字幕"), path);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(window->progressBar->toolTip().contains(QStringLiteral("导入失败")), kPatience);
+    QVERIFY2(window->progressBar->toolTip().contains(path + QStringLiteral(" line 6")),
+             qPrintable(window->progressBar->toolTip()));
+    QCOMPARE(texts(window->tablerows()), texts(sample));
+}
+
+void TableKeepingTest::insertAndDeleteRows()
+{
+    auto window = makeWindow();
+    window->filltable(sample);
+    QTableWidget *table = window->tableWidget;
+
+    // Below the current row, from its end, two seconds, empty, being edited.
+    table->setCurrentCell(1, 0);
+    pressOn(window.get(), Qt::Key_Insert);
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(texts(window->tablerows()).at(2), QStringLiteral("00:00:05.50|00:00:07.50|"));
+    QCOMPARE(table->currentRow(), 2);
+    QCOMPARE(table->currentColumn(), 2);
+    QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget())); // the cell's editor is open
+    typeText(QApplication::focusWidget(), QStringLiteral("新的一行"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(table->item(2, 2)->text(), QStringLiteral("新的一行"), kPatience); // committed queued
+    QVERIFY(window->tableEdited());
+
+    // With no current row, at the end; in an empty table, from zero.
+    table->setCurrentCell(-1, -1);
+    pressOn(window.get(), Qt::Key_Insert);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(texts(window->tablerows()).last(), QStringLiteral("00:01:07.25|00:01:09.25|"));
+
+    // The selected rows go, whichever cells of them are selected.
+    table->clearSelection();
+    table->setSelectionMode(QAbstractItemView::MultiSelection);
+    table->setCurrentCell(0, 1);
+    table->setCurrentCell(2, 0);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    pressOn(window.get(), Qt::Key_Delete);
+    QCOMPARE(texts(window->tablerows()),
+             (QStringList{texts(sample).at(1), texts(sample).at(2), QStringLiteral("00:01:07.25|00:01:09.25|")}));
+
+    window->filltable({});
+    pressOn(window.get(), Qt::Key_Insert);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(texts(window->tablerows()), QStringList{QStringLiteral("00:00:00.00|00:00:02.00|")});
+}
+
+void TableKeepingTest::questionBeforeGenerating_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("取消") << QStringLiteral("取消");
+    QTest::newRow("放弃修改") << QStringLiteral("放弃修改");
+    QTest::newRow("导出") << QStringLiteral("导出");
+}
+
+void TableKeepingTest::questionBeforeGenerating()
+{
+    QFETCH(QString, answer);
+    auto window = makeWindow();
+    window->filltable(sample);
+    window->tableWidget->item(0, 2)->setText(QStringLiteral("改过的"));
+    QVERIFY(window->tableEdited());
+    const QStringList edited = texts(window->tablerows());
+
+    QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = visibleDialog<QMessageBox>(QString())) != nullptr, kPatience);
+    for (const QString &text : {QStringLiteral("导出"), QStringLiteral("放弃修改"), QStringLiteral("取消")})
+        QVERIFY2(buttonOf(box, text), qPrintable(text));
+    QCOMPARE(m_generations.load(), 0);
+    buttonOf(box, answer)->click();
+
+    const QString exported = m_work->filePath(QStringLiteral("kept.srt"));
+    if (answer == QStringLiteral("导出"))
+        answerFileDialog(QStringLiteral("导出字幕"), exported);
+    if (QTest::currentTestFailed())
+        return;
+    if (answer == QStringLiteral("取消")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kPatience);
+        QVERIFY(!window->jobRunning()); // a job is running from the moment it starts
+        QCOMPARE(m_generations.load(), 0);
+        QCOMPARE(texts(window->tablerows()), edited);
+        QVERIFY(window->tableEdited());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_generations.load(), 1, kPatience);
+    if (answer == QStringLiteral("导出"))
+        QVERIFY(testsupport::readAll(exported).contains("改过的"));
+}
+
+void TableKeepingTest::questionBeforeClosing_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("取消") << QStringLiteral("取消");
+    QTest::newRow("放弃修改") << QStringLiteral("放弃修改");
+    QTest::newRow("导出") << QStringLiteral("导出");
+}
+
+void TableKeepingTest::questionBeforeClosing()
+{
+    QFETCH(QString, answer);
+    auto window = makeWindow();
+    window->filltable(sample);
+    window->tableWidget->item(1, 2)->setText(QStringLiteral("改过的"));
+
+    QVERIFY(!window->close());
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = visibleDialog<QMessageBox>(QString())) != nullptr, kPatience);
+    QVERIFY(window->isVisible());
+    buttonOf(box, answer)->click();
+
+    const QString exported = m_work->filePath(QStringLiteral("kept.ass"));
+    if (answer == QStringLiteral("导出"))
+        answerFileDialog(QStringLiteral("导出字幕"), exported);
+    if (QTest::currentTestFailed())
+        return;
+    if (answer == QStringLiteral("取消")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kPatience);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->tableEdited());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kPatience);
+    if (answer == QStringLiteral("导出"))
+        QVERIFY(testsupport::readAll(exported).contains("改过的"));
+    else
+        QVERIFY(!QFileInfo::exists(window->recoveryPath())); // discarded on purpose
+}
+
+void TableKeepingTest::nothingIsAskedWithoutEdits()
+{
+    auto window = makeWindow();
+    window->filltable(sample); // generated rows, not edited
+    QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_generations.load(), 1, kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(window->pushButton_4->isEnabled(), kPatience);
+    QVERIFY(window->close());
+    QCOMPARE(visibleDialog<QMessageBox>(QString()), nullptr);
+}
+
+// A child process runs the window, fills and edits the table (one edit
+// committed, one still being typed), and is killed without warning once the
+// recovery file holds both; the file then still holds them, and the next
+// start points at it.
+void TableKeepingTest::killedProgramLeavesItsEditsBehind()
+{
+    QProcess child;
+    child.setProgram(QStringLiteral(TABLE_PROBE_PATH));
+    child.setArguments({m_work->path()});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    QVERIFY(child.waitForStarted());
+    const auto killChild = qScopeGuard([&child] {
+        if (child.state() != QProcess::NotRunning) {
+            ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished();
+        }
+    });
+    QByteArray said;
+    QDeadlineTimer patience(kPatience * 2);
+    while (!said.contains("edited") && child.state() == QProcess::Running && !patience.hasExpired()) {
+        child.waitForReadyRead(1000);
+        said += child.readAllStandardOutput();
+    }
+    QVERIFY2(said.contains("edited"), qPrintable(QStringLiteral("the window said \"%1\", state %2, exit %3")
+                                                     .arg(QString::fromUtf8(said))
+                                                     .arg(int(child.state()))
+                                                     .arg(child.exitCode())));
+    const QString recovery = m_work->filePath(QStringLiteral("recovery.ass"));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::readAll(recovery).contains("提交的修改")
+                                 && testsupport::readAll(recovery).contains("正在输入"),
+                             kPatience);
+    QCOMPARE(child.state(), QProcess::Running);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+
+    const SubtitleRows kept = RecoveryFile::load(recovery);
+    QCOMPARE(kept.size(), 3);
+    QCOMPARE(kept.at(0).text, QStringLiteral("提交的修改"));
+    QCOMPARE(kept.at(1).text, QStringLiteral("正在输入"));
+    QCOMPARE(kept.at(2).text, QStringLiteral("第三行\n两行"));
+    QVERIFY(RecoveryFile::read(recovery).needsAttention());
+
+    // The next start says so, and 导入字幕 offers that file first.
+    auto window = makeWindow();
+    QVERIFY2(window->progressBar->text().contains(QStringLiteral("未导出")), qPrintable(window->progressBar->text()));
+    pressOn(window.get(), Qt::Key_O);
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = visibleDialog<QFileDialog>(QStringLiteral("导入字幕"))) != nullptr, kPatience);
+    QCOMPARE(dialog->selectedFiles().value(0), recovery);
+    acceptDialog(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(window->tablerows().size(), 3, kPatience);
+    QCOMPARE(window->tablerows().at(1).text, QStringLiteral("正在输入"));
+    QVERIFY(window->tableEdited()); // still only in the recovery file
+}
+
+APPTEST_MAIN(TableKeepingTest)
+#include "tst_tablekeeping.moc"
