@@ -84,6 +84,23 @@ void MyMainWindow::guardclose()
 
 bool MyMainWindow::allowclose()
 {
+    if (!m_closeAgreed && m_jobRunning) {
+        // The job would otherwise run on unseen, ffmpeg with it. Edits are
+        // in the recovery file either way.
+        auto *box = new QMessageBox(QMessageBox::Question, windowTitle(), QStringLiteral("任务正在进行，取消任务并退出？"),
+                                    QMessageBox::Yes | QMessageBox::No, this);
+        box->setDefaultButton(QMessageBox::No);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, this, [this](int answer) {
+            if (answer != QMessageBox::Yes)
+                return;
+            m_closeAgreed = true;
+            canceljob();
+            close();
+        });
+        box->open();
+        return false;
+    }
     if (!m_closeAgreed && m_edited) {
         askbeforediscarding([this] {
             m_closeAgreed = true;

@@ -9,19 +9,21 @@
 
 // What a job sends to the window, in the order it was sent.
 struct JobMessage {
-    enum class Kind { Progress, Rows, Notice, Ended };
+    enum class Kind { Progress, Rows, Notice, Status, Ended };
     Kind kind = Kind::Progress;
     QString text;       // the percentage, the notice, or the failure's message
     SubtitleRows rows;  // Rows only
     quint64 job = 0;    // Ended only
     QString failure;    // Ended only: the failure's kind, empty on success
+    bool cancelled = false; // Ended only
 
-    static JobMessage progress(const QString &percent) { return {Kind::Progress, percent, {}, 0, {}}; }
-    static JobMessage rowsof(const SubtitleRows &rows) { return {Kind::Rows, {}, rows, 0, {}}; }
-    static JobMessage notice(const QString &text) { return {Kind::Notice, text, {}, 0, {}}; }
-    static JobMessage ended(quint64 job, const QString &failure, const QString &message)
+    static JobMessage progress(const QString &percent) { return {Kind::Progress, percent, {}, 0, {}, false}; }
+    static JobMessage rowsof(const SubtitleRows &rows) { return {Kind::Rows, {}, rows, 0, {}, false}; }
+    static JobMessage notice(const QString &text) { return {Kind::Notice, text, {}, 0, {}, false}; }
+    static JobMessage status(const QString &text) { return {Kind::Status, text, {}, 0, {}, false}; }
+    static JobMessage ended(quint64 job, const QString &failure, const QString &message, bool cancelled)
     {
-        return {Kind::Ended, message, {}, job, failure};
+        return {Kind::Ended, message, {}, job, failure, cancelled};
     }
 };
 

@@ -49,6 +49,13 @@ JobEnd runJobBody(const QString &jobName, const JobBody &body, const ControlSnap
         end.kind = currentExceptionKind();
         end.message = QStringLiteral("(no message)");
     }
+    // Whatever a cancelled step threw (ffmpeg killed, a transfer abandoned),
+    // the job ended because the user asked.
+    if (outlet.cancel.stop_requested()) {
+        std::fprintf(stderr, "%s job cancelled\n", qUtf8Printable(jobName));
+        std::fflush(stderr);
+        return JobEnd{QString(), QString(), true};
+    }
     std::fprintf(stderr, "%s job failed: %s: %s\n", qUtf8Printable(jobName), qUtf8Printable(end.kind),
                  qUtf8Printable(end.message));
     std::fflush(stderr);

@@ -13,11 +13,12 @@ JobBodies wireJobs(const AppSettings &settings)
     const RecognitionSetup recognition{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
 
     JobBodies bodies;
+    // The waits of a job end early when it is cancelled.
     bodies.generation = [transcoder, recognition](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
-        GenerationJob(*transcoder, recognition).producttextmain(snapshot, outlet);
+        GenerationJob(*transcoder, recognition, stoppableSleeper(outlet.cancel)).producttextmain(snapshot, outlet);
     };
     bodies.burnin = [transcoder](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
-        BurnInJob(*transcoder).mergeva(snapshot, outlet);
+        BurnInJob(*transcoder, stoppableSleeper(outlet.cancel)).mergeva(snapshot, outlet);
     };
     return bodies;
 }

@@ -5,6 +5,7 @@
 #include "mylabel.h"
 #include "workspace.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -219,6 +220,7 @@ JobOutlet MyMainWindow::makeOutlet()
     outlet.signal1 = [box](const QString &percent) { box->post(JobMessage::progress(percent)); };
     outlet.rowsready = [box](const SubtitleRows &rows) { box->post(JobMessage::rowsof(rows)); };
     outlet.notice = [box](const QString &message) { box->post(JobMessage::notice(message)); };
+    outlet.status = [box](const QString &text) { box->post(JobMessage::status(text)); };
     return outlet;
 }
 
@@ -237,7 +239,12 @@ void MyMainWindow::drainjobs()
         case JobMessage::Kind::Notice:
             emit noticeposted(message.text);
             break;
+        case JobMessage::Kind::Status:
+            showstatus(message.text);
+            break;
         case JobMessage::Kind::Ended:
+            if (message.cancelled)
+                m_cancelledJobs.insert(message.job);
             emit jobended(message.job, message.failure, message.text);
             break;
         }
@@ -253,9 +260,12 @@ void MyMainWindow::startjob(const QString &jobName, const JobBody &body, bool wi
 
     const quint64 job = ++m_lastJob;
     JobOutlet outlet = makeOutlet();
+    outlet.cancel = m_jobStops[job].get_token();
+    if (!withRows)
+        keeprowsbefore(); // a cancelled generation puts them back
     JobMailbox *box = &m_mailbox;
     auto ended = [box, job](const JobEnd &end) {
-        box->post(JobMessage::ended(job, end.kind, end.message));
+        box->post(JobMessage::ended(job, end.kind, end.message, end.cancelled));
     };
     try {
         m_jobs.emplace(job, std::thread([jobName, body, jobSnapshot = std::move(jobSnapshot),
@@ -266,10 +276,12 @@ void MyMainWindow::startjob(const QString &jobName, const JobBody &body, bool wi
         std::fprintf(stderr, "%s job failed: std::system_error: cannot start its thread: %s\n",
                      qUtf8Printable(jobName), error.what());
         setnotice(QStringLiteral("任务失败：无法启动线程"), QString::fromUtf8(error.what()));
+        m_jobStops.erase(job);
         return;
     }
     m_jobRunning = true;
     setJobButtonsEnabled(false);
+    actionCancel->setEnabled(true);
 }
 
 void MyMainWindow::finishjob(quint64 job, QString kind, QString message)
@@ -278,10 +290,20 @@ void MyMainWindow::finishjob(quint64 job, QString kind, QString message)
         it->second.join(); // the thread's last act was to send this
         m_jobs.erase(it);
     }
+    m_jobStops.erase(job);
     m_jobRunning = !m_jobs.empty();
     setJobButtonsEnabled(!m_jobRunning);
-    if (!kind.isEmpty())
+    actionCancel->setEnabled(m_jobRunning);
+    if (m_cancelledJobs.remove(job)) {
+        putrowsback();
+        setnotice(QStringLiteral("已取消"), QStringLiteral("已取消"));
+    } else if (!kind.isEmpty()) {
         setnotice(QStringLiteral("任务失败：%1").arg(message), QStringLiteral("任务失败：%1: %2").arg(kind, message));
+    } else if (progressBar->toolTip() == m_statusShown && !m_statusShown.isEmpty()) {
+        clearnotice();
+    }
+    m_statusShown.clear();
+    m_rowsBefore.reset();
 }
 
 void MyMainWindow::waitForJobs()

@@ -9,10 +9,13 @@
 #include <QMainWindow>
 #include <QMetaType>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <map>
+#include <optional>
+#include <stop_token>
 #include <thread>
 
 // The one window of the program. Its widgets come from Ui_Form; its jobs run
@@ -53,6 +56,7 @@ public:
     QAction *actionExport = nullptr;    // 导出字幕… Ctrl+S
     QAction *actionInsertRow = nullptr; // 插入行 Ctrl+Insert
     QAction *actionDeleteRow = nullptr; // 删除行 Ctrl+Delete
+    QAction *actionCancel = nullptr;    // 取消任务 Esc, while a job runs
 
     // Whether the table holds changes not exported since it was last filled.
     bool tableEdited() const { return m_edited; }
@@ -88,6 +92,7 @@ public slots:
     void exportsubtitles(); // 导出字幕…
     void insertrow();       // 插入行
     void deleterows();      // 删除行
+    void canceljob();       // 取消任务
 
 private slots:
     void finishjob(quint64 job, QString kind, QString message);
@@ -99,6 +104,10 @@ private:
     void watchtable();
     void guardclose();
     void showtablemenu(const QPoint &position);
+    void showprogressmenu(const QPoint &position);
+    void showstatus(const QString &text);
+    void keeprowsbefore();
+    void putrowsback();
     void checkrecovery();
     void tablechanged(bool byUser);
     void replacerows(const SubtitleRows &rows);
@@ -120,6 +129,9 @@ private:
     JobBody m_burnin;
     JobMailbox m_mailbox;
     std::map<quint64, std::thread> m_jobs;
+    std::map<quint64, std::stop_source> m_jobStops;
+    QSet<quint64> m_cancelledJobs;
+    QString m_statusShown;
     quint64 m_lastJob = 0;
     bool m_jobRunning = false;
 
@@ -136,4 +148,12 @@ private:
     QPersistentModelIndex m_typingIndex; // a cell being typed into, not yet committed
     QString m_typingText;
     CloseGuard *m_closeGuard = nullptr;
+    // The table as it was when a generation started, with its flags.
+    struct RowsBefore {
+        SubtitleRows rows;
+        bool edited = false;
+        bool exported = false;
+        bool replaced = false; // the job's rows have come in since
+    };
+    std::optional<RowsBefore> m_rowsBefore;
 };

@@ -61,6 +61,8 @@ private:
 
 void MyMainWindow::filltable(SubtitleRows rows)
 {
+    if (m_rowsBefore)
+        m_rowsBefore->replaced = true;
     replacerows(rows);
     m_edited = false;
     m_exported = false;

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTableWidget>
 
 namespace {
@@ -30,6 +31,10 @@ void MyMainWindow::createactions()
                                  QStringLiteral("actionInsertRow"));
     actionDeleteRow = makeaction(this, QStringLiteral("删除行"), QKeySequence(QStringLiteral("Ctrl+Delete")),
                                  QStringLiteral("actionDeleteRow"));
+    actionCancel = makeaction(this, QStringLiteral("取消任务"), QKeySequence(Qt::Key_Escape),
+                              QStringLiteral("actionCancel"));
+    actionCancel->setEnabled(false); // only while a job runs
+    connect(actionCancel, &QAction::triggered, this, &MyMainWindow::canceljob);
     connect(actionImport, &QAction::triggered, this, &MyMainWindow::importsubtitles);
     connect(actionExport, &QAction::triggered, this, &MyMainWindow::exportsubtitles);
     connect(actionInsertRow, &QAction::triggered, this, &MyMainWindow::insertrow);
@@ -37,6 +42,8 @@ void MyMainWindow::createactions()
 
     tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tableWidget, &QWidget::customContextMenuRequested, this, &MyMainWindow::showtablemenu);
+    progressBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(progressBar, &QWidget::customContextMenuRequested, this, &MyMainWindow::showprogressmenu);
 }
 
 void MyMainWindow::showtablemenu(const QPoint &position)

@@ -1,5 +1,6 @@
 #include "burninjob.h"
 
+#include "encodeprogress.h"
 #include "joberror.h"
 #include "workspace.h"
 
@@ -82,11 +83,13 @@ void BurnInJob::mergeva(const ControlSnapshot &snapshot, const JobOutlet &outlet
 {
     outlet.signal1(QStringLiteral("0"));
     m_sleeper(settleBeforeReset);
+    stopifcancelled(outlet.cancel);
     m_transcoder.stopchildren();
     Workspace::removefile(Workspace::styledAssCopyPath());
     Workspace::resetworkspace();
     outlet.signal1(QStringLiteral("20"));
 
+    outlet.setstage(QStringLiteral("writing the subtitles"));
     AssDocument::writenewass(burninstyle(snapshot), snapshot.rowlist);
     copyReplacing(Workspace::styledAssPath(), Workspace::styledAssCopyPath());
 
@@ -113,18 +116,43 @@ void BurnInJob::burnto(const QString &video, const QString &output, const JobOut
     // goes now.
     const QString partial = partialPath(output);
     QFile::remove(partial);
-    const ChildHandle child = m_transcoder.startburnin(video, partial);
-    followburnin(child, partial, outlet);
+    stopifcancelled(outlet.cancel);
+    outlet.setstage(QStringLiteral("burning the subtitles in"));
+    const std::optional<double> duration = m_transcoder.probeduration(video);
+    // A cancel ends ffmpeg at once; the poll then removes what it wrote.
+    const std::stop_callback stopFfmpeg(outlet.cancel, [this] { m_transcoder.stopchildren(); });
+    const ChildHandle child = m_transcoder.startburnin(video, partial, outlet.cancel);
+    followburnin(child, partial, duration, outlet);
     replacewith(partial, output);
 }
 
 // Samples the output's size every few seconds; each change moves the bar half
 // a point, capped at 99, until the size stands still and ffmpeg has ended.
-void BurnInJob::followburnin(const ChildHandle &child, const QString &output, const JobOutlet &outlet)
+void BurnInJob::followburnin(const ChildHandle &child, const QString &output, std::optional<double> duration,
+                             const JobOutlet &outlet)
 {
+    // Beside the bar's slow climb, ffmpeg's own report says how far it got.
+    EncodeProgress report;
+    QString shown;
+    const auto started = std::chrono::steady_clock::now();
+    const auto tellprogress = [&] {
+        report.feed(m_transcoder.takeoutput(child));
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const QString text = report.ended() ? QString() : encodetext(report, duration, elapsed);
+        if (text != shown)
+            outlet.setstatus(shown = text);
+    };
+
     qint64 lastSize = 0;
     double proc2 = 20;
     for (;;) {
+        tellprogress();
+        if (outlet.cancel.stop_requested()) {
+            m_transcoder.stopchildren();
+            QFile::remove(output);
+            outlet.setstatus(QString());
+            throw JobCancelled();
+        }
         const QFileInfo sample(output);
         if (!sample.exists()) {
             if (m_transcoder.hasexited(child))
@@ -146,6 +174,8 @@ void BurnInJob::followburnin(const ChildHandle &child, const QString &output, co
         proc2 = proc2 + 0.5 >= 99 ? 99 : proc2 + 0.5;
     }
 
+    if (!shown.isEmpty())
+        outlet.setstatus(QString());
     // A video that ffmpeg did not finish is never left as a result.
     const ChildStatus status = m_transcoder.status(child);
     if (!status.succeeded()) {

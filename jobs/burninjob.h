@@ -5,6 +5,8 @@
 #include "transcoder.h"
 #include "waits.h"
 
+#include <optional>
+
 // The burn-in style: colour and position from the two choice lists, size,
 // font, spacing and mode from the snapshot. Throws JobError on a colour or
 // position text that the lists do not offer.
@@ -30,7 +32,8 @@ public:
     void burnto(const QString &video, const QString &output, const JobOutlet &outlet);
 
 private:
-    void followburnin(const ChildHandle &child, const QString &output, const JobOutlet &outlet);
+    void followburnin(const ChildHandle &child, const QString &output, std::optional<double> duration,
+                      const JobOutlet &outlet);
     static void replacewith(const QString &partial, const QString &output);
 
     Transcoder &m_transcoder;

@@ -1,12 +1,14 @@
 #include "generationjob.h"
 
 #include "asrclient.h"
+#include "joberror.h"
 #include "timeline.h"
 #include "transcription.h"
 #include "vadsegmenter.h"
 #include "workspace.h"
 
 #include <QDir>
+#include <iostream>
 #include <QVariant>
 #include <chrono>
 #include <optional>
@@ -27,6 +29,31 @@ QStringList segmentnames()
     for (int i = 0; i < count; ++i)
         wavlist.append(QString::number(i) + QStringLiteral(".wav"));
     return wavlist;
+}
+
+// The real detector, asked whether the job was cancelled before every frame,
+// so that a long track stops within moments.
+class StoppableDetector final : public VoiceDetector {
+public:
+    StoppableDetector(int mode, int sampleRate, std::stop_token stop)
+        : m_detector(mode, sampleRate)
+        , m_stop(std::move(stop))
+    {
+    }
+    int process(std::span<const char> frame) override
+    {
+        stopifcancelled(m_stop);
+        return m_detector.process(frame);
+    }
+
+private:
+    FvadDetector m_detector;
+    std::stop_token m_stop;
+};
+
+VadSegmenter::DetectorFactory stoppableDetectors(const std::stop_token &stop)
+{
+    return [stop](int mode, int sampleRate) { return std::make_unique<StoppableDetector>(mode, sampleRate, stop); };
 }
 
 QList<TranscriptEntry> emptytexts(const QStringList &wavlist)
@@ -66,15 +93,26 @@ void GenerationJob::producttextmain(const ControlSnapshot &snapshot, const JobOu
                                              m_recognition.asr_ca_file);
     std::optional<AsrClient> client;
     if (asr.configured())
-        client.emplace(asr);
+        client.emplace(asr, outlet.cancel);
+    // A cancel ends whatever ffmpeg runs for this job at once.
+    const std::stop_callback stopFfmpeg(outlet.cancel, [this] { m_transcoder.stopchildren(); });
 
     m_transcoder.stopchildren();
     Workspace::resetworkspace();
     outlet.signal1(QStringLiteral("10"));
 
+    outlet.setstage(QStringLiteral("extracting the sound track"));
     const QString wavname = Workspace::wavname(snapshot.filename);
-    m_transcoder.extractwav(snapshot.filename, wavname);
-    VadSegmenter().vadmain(wavname);
+    try {
+        m_transcoder.extractwav(snapshot.filename, wavname, outlet.cancel);
+    } catch (const TranscoderError &) {
+        stopifcancelled(outlet.cancel); // ffmpeg was ended by the cancel
+        throw;
+    }
+    stopifcancelled(outlet.cancel);
+
+    outlet.setstage(QStringLiteral("finding the speech"));
+    VadSegmenter(std::cout, stoppableDetectors(outlet.cancel)).vadmain(wavname);
     const std::vector<double> times = VadSegmenter::readtxt();
     Workspace::removefile(Workspace::timestampsPath());
     const SplitLists lists = splitlist(QList<double>(times.begin(), times.end()));
@@ -84,18 +122,23 @@ void GenerationJob::producttextmain(const ControlSnapshot &snapshot, const JobOu
     const QStringList wavlist = segmentnames();
     QList<TranscriptEntry> transcripts;
     if (client) {
-        transcripts = transcribeall(wavlist, *client, outlet.signal1, m_sleeper);
+        outlet.setstage(QStringLiteral("recognising the speech"));
+        transcripts = transcribeall(wavlist, *client, outlet.signal1, m_sleeper, outlet.cancel);
+        stopifcancelled(outlet.cancel);
     } else {
         // The timed rows are still worth having: the user can type the texts.
         outlet.notice(QStringLiteral("未配置语音识别：字幕文本留空，请在表格中填写"));
         transcripts = emptytexts(wavlist);
     }
+    outlet.setstage(QStringLiteral("writing the subtitles"));
     mergetexts(newlist, transcripts);
     AssDocument::prodass(generationstyle(snapshot), newlist);
     m_sleeper(pauseBeforeProgress);
+    stopifcancelled(outlet.cancel);
     outlet.signal1(QStringLiteral("80"));
 
     outlet.rowsready(AssDocument::readass());
     m_sleeper(pauseBeforeProgress);
+    stopifcancelled(outlet.cancel);
     outlet.signal1(QStringLiteral("100"));
 }

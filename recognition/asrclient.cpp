@@ -115,8 +115,9 @@ QString compactJson(const QJsonValue &value)
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-AsrClient::AsrClient(AsrSettings settings)
+AsrClient::AsrClient(AsrSettings settings, std::stop_token stop)
     : m_settings(std::move(settings))
+    , m_stop(std::move(stop))
 {
     if (!m_settings.configured())
         throw RecognitionError(QStringLiteral("asr_credentials is empty: recognition is not configured"));
@@ -160,7 +161,7 @@ AttemptOutcome AsrClient::transcribeone(const QByteArray &body)
     AttemptOutcome outcome;
     try {
         const RequestParams params = makeparam();
-        const HttpsPostOptions options{m_trustBundle, m_settings.connect_timeout, m_settings.transfer_timeout};
+        const HttpsPostOptions options{m_trustBundle, m_settings.connect_timeout, m_settings.transfer_timeout, m_stop};
         const HttpsPostResult reply = httpsPost(params.url, params.headers, body, options);
         if (!reply.transferred) {
             outcome.failure = QStringLiteral("transfer failed: ") + reply.error;

@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 #include <optional>
+#include <stop_token>
 
 // The URL and the ten headers of one attempt, in the order they are sent.
 struct RequestParams {
@@ -65,7 +66,8 @@ public:
     // Throws RecognitionError when the settings cannot serve: no credential,
     // a malformed pair or host, an unreadable extra trust file, or an HTTPS
     // library that cannot be initialised.
-    explicit AsrClient(AsrSettings settings);
+    // Every transfer is abandoned once `stop` is requested.
+    explicit AsrClient(AsrSettings settings, std::stop_token stop = {});
 
     const AsrSettings &settings() const { return m_settings; }
 
@@ -77,4 +79,5 @@ public:
 private:
     AsrSettings m_settings;
     QByteArray m_trustBundle; // empty: libcurl's own default store
+    std::stop_token m_stop;
 };

@@ -41,6 +41,12 @@ size_t appendReply(char *data, size_t size, size_t count, void *target)
     return bytes;
 }
 
+// libcurl asks this often during a transfer; non-zero ends it.
+int abandonWhenStopped(void *stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::stop_token *>(stop)->stop_requested() ? 1 : 0;
+}
+
 // The given headers, and bare names that remove what libcurl would add of
 // its own accord: a form content type and "Expect: 100-continue".
 Slist headerList(const QList<QPair<QString, QString>> &headers)
@@ -155,6 +161,11 @@ HttpsPostResult httpsPost(const QString &url, const QList<QPair<QString, QString
                        CURL_BLOB_COPY};
         curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
     }
+    if (options.stop.stop_possible()) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, abandonWhenStopped);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &options.stop);
+    }
     ReplySink sink;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendReply);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
@@ -165,7 +176,8 @@ HttpsPostResult httpsPost(const QString &url, const QList<QPair<QString, QString
         return result;
     }
     if (code != CURLE_OK) {
-        result.error = QString::fromUtf8(*errorText ? errorText : curl_easy_strerror(code));
+        result.error = options.stop.stop_requested() ? QStringLiteral("cancelled")
+                                                     : QString::fromUtf8(*errorText ? errorText : curl_easy_strerror(code));
         return result;
     }
     result.body = std::move(sink.body);

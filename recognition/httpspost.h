@@ -5,11 +5,13 @@
 #include <QPair>
 #include <QString>
 #include <chrono>
+#include <stop_token>
 
 struct HttpsPostOptions {
     QByteArray trust_bundle; // PEM certificates to trust; empty: libcurl's default store
     std::chrono::milliseconds connect_timeout{15000};
     std::chrono::milliseconds transfer_timeout{120000};
+    std::stop_token stop; // abandons the transfer in flight when requested
 };
 
 struct HttpsPostResult {

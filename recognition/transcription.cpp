@@ -21,12 +21,13 @@ QList<WorkerRange> workerRanges(int segmentCount)
 }
 
 TranscriptionState::TranscriptionState(const QStringList &wavlist, Recognizer &recognizer, ProgressSink signal1,
-                                       Sleeper sleeper)
+                                       Sleeper sleeper, std::stop_token stop)
     : wavlist(wavlist)
     , recognizer(recognizer)
     , signal1(std::move(signal1))
     , sleeper(std::move(sleeper))
     , step(wavlist.isEmpty() ? 0.0 : 40.0 * (1.0 / double(wavlist.size())))
+    , stop(std::move(stop))
 {
 }
 
@@ -60,6 +61,8 @@ QString recognise(const QString &name, const QByteArray &body, TranscriptionStat
     traceFailure(QStringLiteral("%1: attempt 1 failed: %2").arg(name, outcome.failure));
 
     for (int failures = 0; failures < maxRetries;) {
+        if (state.stop.stop_requested())
+            return {};
         outcome = state.recognizer.transcribeone(body);
         if (outcome.reply)
             traceLine(QStringLiteral("%1: reply %2").arg(name, compactJson(*outcome.reply)));
@@ -77,7 +80,7 @@ QString recognise(const QString &name, const QByteArray &body, TranscriptionStat
 
 void producttext_thds(int start, int end, const QStringList &wavlist, TranscriptionState &state)
 {
-    for (int i = start; i < end; ++i) {
+    for (int i = start; i < end && !state.stop.stop_requested(); ++i) {
         const QString &name = wavlist.at(i);
         const QString path = Workspace::newWavName() + QLatin1Char('/') + name;
 
@@ -94,6 +97,8 @@ void producttext_thds(int start, int end, const QStringList &wavlist, Transcript
         }
         if (readable)
             text = recognise(name, body, state);
+        if (state.stop.stop_requested())
+            break; // cancelled: nothing more is reported
         traceLine(QStringLiteral("%1: %2").arg(name, text));
 
         {
@@ -109,9 +114,9 @@ void producttext_thds(int start, int end, const QStringList &wavlist, Transcript
 }
 
 QList<TranscriptEntry> transcribeall(const QStringList &wavlist, Recognizer &recognizer, const ProgressSink &signal1,
-                                     const Sleeper &sleeper)
+                                     const Sleeper &sleeper, std::stop_token stop)
 {
-    TranscriptionState state(wavlist, recognizer, signal1, sleeper);
+    TranscriptionState state(wavlist, recognizer, signal1, sleeper, std::move(stop));
     const QList<WorkerRange> ranges = workerRanges(int(wavlist.size()));
 
     // A failure inside a worker must not end the process; the first one is

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 
 // The recognised text of one segment; "" when recognition failed.
 struct TranscriptEntry {
@@ -40,13 +41,15 @@ inline constexpr int maxRetries = 10;
 // What the workers of one job share. Everything but the result list and the
 // accumulator is fixed while they run; those two are guarded by `lock`.
 struct TranscriptionState {
-    TranscriptionState(const QStringList &wavlist, Recognizer &recognizer, ProgressSink signal1, Sleeper sleeper);
+    TranscriptionState(const QStringList &wavlist, Recognizer &recognizer, ProgressSink signal1, Sleeper sleeper,
+                       std::stop_token stop = {});
 
     const QStringList wavlist;
     Recognizer &recognizer;
     const ProgressSink signal1;
     const Sleeper sleeper;
     const double step; // 40 * (1 / N)
+    const std::stop_token stop; // once requested, no attempt starts
 
     std::mutex lock;
     QList<TranscriptEntry> results; // in the order segments were finished
@@ -56,8 +59,10 @@ struct TranscriptionState {
 // Has every segment of `wavlist` (names inside Workspace::newWavName())
 // recognised by a pool of workers, sending progress from 20 towards 60 through
 // `signal1`. Returns one entry per segment, in the order they were finished.
+// Once `stop` is requested no worker starts another attempt (the one in
+// flight is the recognizer's to abandon) and the entries so far come back.
 QList<TranscriptEntry> transcribeall(const QStringList &wavlist, Recognizer &recognizer, const ProgressSink &signal1,
-                                     const Sleeper &sleeper);
+                                     const Sleeper &sleeper, std::stop_token stop = {});
 
 // The body of one worker: the segments from `start` up to, not including, `end`.
 void producttext_thds(int start, int end, const QStringList &wavlist, TranscriptionState &state);

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -27,6 +28,16 @@ struct ChildRecord {
     pid_t pid = -1;
     bool waited = false;
     ChildStatus status;
+    int output = -1; // read end of the child's standard output, when taken
+
+    ChildRecord() = default;
+    ChildRecord(const ChildRecord &) = delete;
+    ChildRecord &operator=(const ChildRecord &) = delete;
+    ~ChildRecord()
+    {
+        if (output >= 0)
+            ::close(output);
+    }
 };
 
 namespace {
@@ -95,7 +106,10 @@ QStringList burninArguments(const QString &video, const QString &output)
 {
     // -y: the burned-in videos of earlier runs are kept, and a new burn-in of
     // the same video must replace its older result rather than stop at it.
+    // -progress: ffmpeg reports how far it got on its standard output, which
+    // the transcoder reads.
     return {QStringLiteral("-y"),
+            QStringLiteral("-progress"), QStringLiteral("pipe:1"),
             QStringLiteral("-i"), video,
             QStringLiteral("-vf"), QStringLiteral("ass=f-final.ass"),
             QStringLiteral("-f"), QStringLiteral("mp4"),
@@ -109,13 +123,15 @@ Transcoder::Transcoder(QString program)
 
 Transcoder::~Transcoder() = default;
 
-std::shared_ptr<ChildRecord> Transcoder::spawnLocked(const QStringList &arguments, const QString &workdir)
+std::shared_ptr<ChildRecord> Transcoder::spawnLocked(const QStringList &arguments, const QString &workdir,
+                                                     bool takeOutput, const QString &program)
 {
     auto child = std::make_shared<ChildRecord>();
+    const QString name = program.isEmpty() ? m_program : program;
 
     std::vector<QByteArray> storage;
     storage.reserve(static_cast<std::size_t>(arguments.size()) + 1);
-    storage.push_back(QFile::encodeName(m_program));
+    storage.push_back(QFile::encodeName(name));
     for (const QString &argument : arguments)
         storage.push_back(QFile::encodeName(argument));
     std::vector<char *> argv;
@@ -130,6 +146,9 @@ std::shared_ptr<ChildRecord> Transcoder::spawnLocked(const QStringList &argument
     const QByteArray folder = QFile::encodeName(workdir);
     if (!folder.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    int pipeEnds[2] = {-1, -1};
+    if (takeOutput && ::pipe2(pipeEnds, O_CLOEXEC) == 0)
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
 
     // The calling thread's signal mask and an ignored SIGPIPE would otherwise
     // carry over into the child.
@@ -148,12 +167,17 @@ std::shared_ptr<ChildRecord> Transcoder::spawnLocked(const QStringList &argument
     const int error = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (pipeEnds[1] >= 0) {
+        ::close(pipeEnds[1]);
+        child->output = pipeEnds[0];
+        ::fcntl(child->output, F_SETFL, ::fcntl(child->output, F_GETFL) | O_NONBLOCK);
+    }
 
     if (error != 0) {
         child->status.started = false;
         child->status.exited = true;
         child->status.message = QStringLiteral("cannot start \"%1\": %2")
-                                    .arg(m_program, QString::fromLocal8Bit(std::strerror(error)));
+                                    .arg(name, QString::fromLocal8Bit(std::strerror(error)));
         return child;
     }
     child->pid = pid;
@@ -185,7 +209,7 @@ void Transcoder::pollLocked(ChildRecord &child)
     unlistLocked(child);
 }
 
-void Transcoder::extractwav(const QString &video, const QString &wav)
+void Transcoder::extractwav(const QString &video, const QString &wav, const std::stop_token &stop)
 {
     const bool wavExisted = QFileInfo::exists(wav);
     std::shared_ptr<ChildRecord> child;
@@ -193,6 +217,9 @@ void Transcoder::extractwav(const QString &video, const QString &wav)
         const std::lock_guard guard(m_lock);
         child = spawnLocked(extractwavArguments(video, wav));
         child->waited = child->status.started;
+        // A stop asked for just before the start finds no child to end.
+        if (child->status.started && stop.stop_requested())
+            ::kill(child->pid, SIGKILL);
     }
 
     ChildStatus status;
@@ -221,7 +248,7 @@ void Transcoder::extractwav(const QString &video, const QString &wav)
                               .toStdString());
 }
 
-ChildHandle Transcoder::startburnin(const QString &video, const QString &output)
+ChildHandle Transcoder::startburnin(const QString &video, const QString &output, const std::stop_token &stop)
 {
     if (sameFile(video, output)) {
         auto refused = std::make_shared<ChildRecord>();
@@ -232,7 +259,10 @@ ChildHandle Transcoder::startburnin(const QString &video, const QString &output)
     // ffmpeg reads the styled document by its bare name from the working
     // folders' base.
     const std::lock_guard guard(m_lock);
-    return ChildHandle(spawnLocked(burninArguments(video, output), Workspace::ospath()));
+    std::shared_ptr<ChildRecord> child = spawnLocked(burninArguments(video, output), Workspace::ospath(), true);
+    if (child->status.started && stop.stop_requested())
+        ::kill(child->pid, SIGKILL);
+    return ChildHandle(std::move(child));
 }
 
 bool Transcoder::hasexited(const ChildHandle &child)
@@ -281,4 +311,107 @@ std::size_t Transcoder::listedchildren() const
 {
     const std::lock_guard guard(m_lock);
     return m_children.size();
+}
+
+QByteArray Transcoder::takeoutput(const ChildHandle &child)
+{
+    QByteArray taken;
+    if (child.isNull() || child.m_record->output < 0)
+        return taken;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(child.m_record->output, buffer, sizeof buffer);
+        if (n > 0) {
+            taken.append(buffer, qsizetype(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return taken; // nothing more for now, or the end
+    }
+}
+
+ChildStatus Transcoder::runtoend(const QString &program, const QStringList &arguments, const QString &workdir,
+                                 QByteArray *output)
+{
+    std::shared_ptr<ChildRecord> child;
+    {
+        const std::lock_guard guard(m_lock);
+        child = spawnLocked(arguments, workdir, output != nullptr, program);
+        child->waited = child->status.started;
+    }
+    if (!child->status.started)
+        return child->status;
+
+    // Read what it writes while it runs, so that a full pipe never stops it.
+    if (child->output >= 0) {
+        ::fcntl(child->output, F_SETFL, ::fcntl(child->output, F_GETFL) & ~O_NONBLOCK);
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(child->output, buffer, sizeof buffer);
+            if (n > 0)
+                output->append(buffer, qsizetype(n));
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+    }
+    siginfo_t info;
+    const bool ended = waitChild(child->pid, WEXITED | WNOWAIT, info);
+    const int waitError = errno;
+    const std::lock_guard guard(m_lock);
+    if (ended && waitChild(child->pid, WEXITED, info))
+        record(child->status, info);
+    else
+        recordLost(child->status, ended ? errno : waitError);
+    unlistLocked(*child);
+    return child->status;
+}
+
+QString Transcoder::probeprogram() const
+{
+    // ffprobe comes with ffmpeg: beside it when ffmpeg is named by a path.
+    const QFileInfo ffmpeg(m_program);
+    if (m_program.contains(QLatin1Char('/'))) {
+        const QString beside = ffmpeg.absolutePath() + QStringLiteral("/ffprobe");
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+    return QStringLiteral("ffprobe");
+}
+
+std::optional<double> Transcoder::probeduration(const QString &video)
+{
+    QByteArray output;
+    const ChildStatus status = runtoend(probeprogram(),
+                                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                         QStringLiteral("format=duration"), QStringLiteral("-of"),
+                                         QStringLiteral("default=noprint_wrappers=1:nokey=1"), video},
+                                        QString(), &output);
+    bool ok = false;
+    const double seconds = output.trimmed().toDouble(&ok);
+    if (!status.succeeded() || !ok || !(seconds > 0))
+        return std::nullopt;
+    return seconds;
+}
+
+QStringList renderframeArguments(const QString &video, double seconds, const QString &png)
+{
+    // The seek before the input is the fast one; -copyts keeps the frame at
+    // its own time, so that the subtitles drawn are those of that moment.
+    return {QStringLiteral("-v"), QStringLiteral("error"),
+            QStringLiteral("-y"),
+            QStringLiteral("-ss"), QString::number(seconds, 'f', 3),
+            QStringLiteral("-copyts"),
+            QStringLiteral("-i"), video,
+            QStringLiteral("-vf"), QStringLiteral("ass=f-final.ass"),
+            QStringLiteral("-frames:v"), QStringLiteral("1"),
+            QStringLiteral("-an"),
+            QStringLiteral("-f"), QStringLiteral("image2"),
+            QStringLiteral("-c:v"), QStringLiteral("png"),
+            png};
+}
+
+ChildStatus Transcoder::renderframe(const QString &video, double seconds, const QString &workdir, const QString &png)
+{
+    return runtoend(m_program, renderframeArguments(video, seconds, png), workdir, nullptr);
 }

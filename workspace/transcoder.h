@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <vector>
 
 // An ffmpeg run that could not do its work; the message names the input.
@@ -49,6 +51,7 @@ private:
 // The argument lists handed to ffmpeg after its name.
 QStringList extractwavArguments(const QString &video, const QString &wav);
 QStringList burninArguments(const QString &video, const QString &output);
+QStringList renderframeArguments(const QString &video, double seconds, const QString &png);
 
 // Runs ffmpeg as child processes of this program: no command interpreter,
 // the current directory, inherited standard output and error, standard input
@@ -70,13 +73,14 @@ public:
     // returns when the child has ended. Throws TranscoderError naming the
     // video when the child cannot be started, is killed or exits non-zero;
     // a partial WAV that the child wrote is deleted then.
-    void extractwav(const QString &video, const QString &wav);
+    // A `stop` requested before the child could be listed ends it at once.
+    void extractwav(const QString &video, const QString &wav, const std::stop_token &stop = {});
 
     // Starts burning f-final.ass of the working folders' base (the current
     // directory unless set otherwise) into a new MP4 video and returns at once. An older file at the output path is
     // replaced. An output path that is the input video itself is refused:
     // the handle then stands for a child that never started.
-    ChildHandle startburnin(const QString &video, const QString &output);
+    ChildHandle startburnin(const QString &video, const QString &output, const std::stop_token &stop = {});
 
     // True once the child has ended (its own end, termination, or a failed
     // start). Never blocks.
@@ -92,9 +96,26 @@ public:
     // How many children are listed: started and not yet seen to end.
     std::size_t listedchildren() const;
 
+    // What a burn-in child has written to its standard output (its progress
+    // report) since the last call; never blocks.
+    QByteArray takeoutput(const ChildHandle &child);
+
+    // The video's duration in seconds from ffprobe (beside ffmpeg when that
+    // is named by a path, else on the search path), or nothing.
+    std::optional<double> probeduration(const QString &video);
+
+    // Draws f-final.ass of `workdir` onto the video's frame at `seconds`, as
+    // the burn-in would, into the PNG file `png`; returns when ffmpeg ends.
+    ChildStatus renderframe(const QString &video, double seconds, const QString &workdir, const QString &png);
+
 private:
-    // The child starts in `workdir`, or in our current directory when empty.
-    std::shared_ptr<ChildRecord> spawnLocked(const QStringList &arguments, const QString &workdir = {});
+    // The child starts in `workdir`, or in our current directory when empty;
+    // with `takeOutput` its standard output is a pipe that we read.
+    std::shared_ptr<ChildRecord> spawnLocked(const QStringList &arguments, const QString &workdir = {},
+                                             bool takeOutput = false, const QString &program = {});
+    ChildStatus runtoend(const QString &program, const QStringList &arguments, const QString &workdir,
+                         QByteArray *output);
+    QString probeprogram() const;
     void pollLocked(ChildRecord &child);
     void unlistLocked(const ChildRecord &child);
 

@@ -1,10 +1,13 @@
 // A tiny program for the jobs test: it starts a job, closes its window while
-// the job still works, and reports the order in which things end.
+// the job still works (answering yes to the question whether to cancel it),
+// and reports the order in which things end. This job does not listen to the
+// cancel, so the process waits for it.
 #include "mymainwindow.h"
 #include "screenkeeper.h"
 #include "startup.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -62,7 +65,12 @@ int main(int argc, char *argv[])
         [w](const QString &value) {
             if (value != QLatin1String("5"))
                 return;
-            w->close();
+            if (w->close())
+                return say("closed without a question");
+            auto *question = w->findChild<QMessageBox *>();
+            if (!question || question->text() != QStringLiteral("任务正在进行，取消任务并退出？"))
+                return say("no question");
+            question->button(QMessageBox::Yes)->click();
             if (!w->isVisible())
                 say("window hidden");
         },
