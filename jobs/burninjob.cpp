@@ -81,6 +81,11 @@ BurnInJob::BurnInJob(Transcoder &transcoder, Sleeper sleeper)
 
 void BurnInJob::mergeva(const ControlSnapshot &snapshot, const JobOutlet &outlet)
 {
+    mergeva(snapshot, Workspace::ffvideopath(snapshot.filename), outlet);
+}
+
+void BurnInJob::mergeva(const ControlSnapshot &snapshot, const QString &output, const JobOutlet &outlet)
+{
     outlet.signal1(QStringLiteral("0"));
     m_sleeper(settleBeforeReset);
     stopifcancelled(outlet.cancel);
@@ -93,7 +98,7 @@ void BurnInJob::mergeva(const ControlSnapshot &snapshot, const JobOutlet &outlet
     AssDocument::writenewass(burninstyle(snapshot), snapshot.rowlist);
     copyReplacing(Workspace::styledAssPath(), Workspace::styledAssCopyPath());
 
-    burnto(snapshot.filename, Workspace::ffvideopath(snapshot.filename), outlet);
+    burnto(snapshot.filename, output, outlet);
 
     outlet.signal1(QStringLiteral("100"));
     Workspace::removefile(Workspace::styledAssCopyPath());

@@ -26,6 +26,10 @@ public:
     // of the same name as it was and no partial file.
     void mergeva(const ControlSnapshot &snapshot, const JobOutlet &outlet);
 
+    // The same steps with the burned video written to `output` instead of
+    // 新视频/<stem>.mp4 (the command line names its own).
+    void mergeva(const ControlSnapshot &snapshot, const QString &output, const JobOutlet &outlet);
+
     // Burns the styled document (the copy beside the working folders) into
     // `video`, written to `output` only once ffmpeg has finished cleanly; the
     // progress of the poll goes to `outlet`.
