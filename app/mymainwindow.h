@@ -22,6 +22,7 @@
 // on their own threads and talk back only through the window's signals.
 class QAction;
 class CloseGuard;
+class Previewer;
 
 class MyMainWindow : public QMainWindow, public Ui_Form {
     Q_OBJECT
@@ -57,6 +58,7 @@ public:
     QAction *actionInsertRow = nullptr; // 插入行 Ctrl+Insert
     QAction *actionDeleteRow = nullptr; // 删除行 Ctrl+Delete
     QAction *actionCancel = nullptr;    // 取消任务 Esc, while a job runs
+    QAction *actionPreview = nullptr;   // 预览字幕效果 Ctrl+P
 
     // Whether the table holds changes not exported since it was last filled.
     bool tableEdited() const { return m_edited; }
@@ -93,6 +95,7 @@ public slots:
     void insertrow();       // 插入行
     void deleterows();      // 删除行
     void canceljob();       // 取消任务
+    void previewsubtitles(); // 预览字幕效果 (preview.cpp)
 
 private slots:
     void finishjob(quint64 job, QString kind, QString message);
@@ -148,6 +151,7 @@ private:
     QPersistentModelIndex m_typingIndex; // a cell being typed into, not yet committed
     QString m_typingText;
     CloseGuard *m_closeGuard = nullptr;
+    Previewer *m_previewer = nullptr; // made by the first preview; a child of the window
     // The table as it was when a generation started, with its flags.
     struct RowsBefore {
         SubtitleRows rows;

@@ -34,11 +34,14 @@ void MyMainWindow::createactions()
     actionCancel = makeaction(this, QStringLiteral("取消任务"), QKeySequence(Qt::Key_Escape),
                               QStringLiteral("actionCancel"));
     actionCancel->setEnabled(false); // only while a job runs
+    actionPreview = makeaction(this, QStringLiteral("预览字幕效果"), QKeySequence(QStringLiteral("Ctrl+P")),
+                               QStringLiteral("actionPreview"));
     connect(actionCancel, &QAction::triggered, this, &MyMainWindow::canceljob);
     connect(actionImport, &QAction::triggered, this, &MyMainWindow::importsubtitles);
     connect(actionExport, &QAction::triggered, this, &MyMainWindow::exportsubtitles);
     connect(actionInsertRow, &QAction::triggered, this, &MyMainWindow::insertrow);
     connect(actionDeleteRow, &QAction::triggered, this, &MyMainWindow::deleterows);
+    connect(actionPreview, &QAction::triggered, this, &MyMainWindow::previewsubtitles);
 
     tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tableWidget, &QWidget::customContextMenuRequested, this, &MyMainWindow::showtablemenu);
@@ -52,6 +55,7 @@ void MyMainWindow::showtablemenu(const QPoint &position)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(actionInsertRow);
     menu->addAction(actionDeleteRow);
+    menu->addAction(actionPreview);
     menu->addSeparator();
     menu->addAction(actionImport);
     menu->addAction(actionExport);
