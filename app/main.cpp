@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "jobwiring.h"
 #include "mymainwindow.h"
 #include "settings.h"
@@ -11,6 +12,10 @@ int main(int argc, char *argv[])
 {
     // Before anything else: the ffmpeg shipped beside the program comes first.
     Startup::prependToSearchPath(Startup::programDirectory(argc > 0 ? argv[0] : nullptr));
+
+    // generate, burn, --help, --version: the command line, without a window.
+    if (CommandLine::wanted(argc, argv))
+        return CommandLine::run(argc, argv);
 
     QApplication app(argc, argv);
 

@@ -1,0 +1,289 @@
+#include "arguments.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString generateCommand = QStringLiteral("generate");
+const QString burnCommand = QStringLiteral("burn");
+
+// The word the user typed for each choice, and the text the window's list
+// holds for it.
+struct Choice {
+    const char *word;
+    QString text;
+};
+
+const QList<Choice> colours = {
+    {"black", QStringLiteral("字幕颜色-黑色")},
+    {"red", QStringLiteral("字幕颜色-红色")},
+    {"blue", QStringLiteral("字幕颜色-蓝色")},
+    {"gold", QStringLiteral("字幕颜色-金黄色")},
+};
+const QList<Choice> positions = {
+    {"bottom", QStringLiteral("字幕位置-下")},
+    {"top", QStringLiteral("字幕位置-上")},
+};
+const QList<Choice> modes = {
+    {"karaoke", QStringLiteral("卡拉OK模式")},
+    {"plain", QStringLiteral("普通模式")},
+};
+
+QString words(const QList<Choice> &choices)
+{
+    QStringList all;
+    for (const Choice &choice : choices)
+        all << QString::fromLatin1(choice.word);
+    return all.join(QLatin1Char('|'));
+}
+
+QString choose(const QString &option, const QString &value, const QList<Choice> &choices)
+{
+    for (const Choice &choice : choices)
+        if (value == QLatin1String(choice.word))
+            return choice.text;
+    throw UsageError(QStringLiteral("--%1 \"%2\": choose one of %3").arg(option, value, words(choices)));
+}
+
+// Digits only: no sign, blank or fraction slips through.
+int number(const QString &option, const QString &value, int lowest, int highest)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const int parsed = digits.match(value).hasMatch() ? value.toInt() : -1;
+    if (parsed < lowest || parsed > highest)
+        throw UsageError(QStringLiteral("--%1 \"%2\": give a whole number from %3 to %4")
+                             .arg(option, value)
+                             .arg(lowest)
+                             .arg(highest));
+    return parsed;
+}
+
+QString nonEmpty(const QString &option, const QString &value)
+{
+    if (value.isEmpty())
+        throw UsageError(QStringLiteral("--%1 needs a value").arg(option));
+    return value;
+}
+
+// The font name goes into the document's style line, whose fields commas
+// separate and a line end would cut.
+QString fontName(const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        throw UsageError(QStringLiteral("--font needs a font name"));
+    for (const QChar c : value)
+        if (c == QLatin1Char(',') || c.category() == QChar::Other_Control)
+            throw UsageError(QStringLiteral("--font \"%1\": a font name holds no comma or control character")
+                                 .arg(value));
+    return value;
+}
+
+NamedFile named(const QString &given, const QDir &current)
+{
+    return NamedFile{given, QDir::cleanPath(current.absoluteFilePath(given))};
+}
+
+struct Options {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}};
+    QCommandLineOption format{QStringLiteral("format"), QString(), QStringLiteral("srt|ass|both")};
+    QCommandLineOption outputDir{QStringLiteral("output-dir"), QString(), QStringLiteral("DIR")};
+    QCommandLineOption overwrite{QStringLiteral("overwrite")};
+    QCommandLineOption subtitles{QStringLiteral("subtitles"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption output{QStringLiteral("output"), QString(), QStringLiteral("FILE.mp4")};
+    QCommandLineOption font{QStringLiteral("font"), QString(), QStringLiteral("NAME")};
+    QCommandLineOption size{QStringLiteral("size"), QString(), QStringLiteral("1-50")};
+    QCommandLineOption spacing{QStringLiteral("spacing"), QString(), QStringLiteral("0-10")};
+    QCommandLineOption colour{QStringLiteral("colour"), QString(), QStringLiteral("COLOUR")};
+    QCommandLineOption position{QStringLiteral("position"), QString(), QStringLiteral("POSITION")};
+    QCommandLineOption mode{QStringLiteral("mode"), QString(), QStringLiteral("MODE")};
+
+    QList<QCommandLineOption> all() const
+    {
+        return {help, version, format, outputDir, overwrite, subtitles, output, font, size, spacing, colour, position,
+                mode};
+    }
+    QList<QCommandLineOption> of(const QString &command) const
+    {
+        if (command == generateCommand)
+            return {help, format, outputDir, overwrite};
+        return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode};
+    }
+};
+
+// Every option given must belong to the command.
+void checkBelongs(const QCommandLineParser &parser, const Options &options, const QString &command)
+{
+    QSet<QString> allowed;
+    for (const QCommandLineOption &option : options.of(command))
+        for (const QString &name : option.names())
+            allowed.insert(name);
+    for (const QString &name : parser.optionNames()) {
+        if (allowed.contains(name))
+            continue;
+        const QString dashes = name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
+        throw UsageError(QStringLiteral("%1%2 is not an option of %3").arg(dashes, name, command));
+    }
+}
+
+GenerateRequest generateRequest(const QCommandLineParser &parser, const Options &options, const QStringList &videos,
+                                const QDir &current)
+{
+    GenerateRequest request;
+    if (parser.isSet(options.format)) {
+        const QString format = parser.value(options.format);
+        if (format == QLatin1String("srt")) {
+            request.srt = true;
+            request.ass = false;
+        } else if (format == QLatin1String("ass")) {
+            request.srt = false;
+            request.ass = true;
+        } else if (format == QLatin1String("both")) {
+            request.srt = request.ass = true;
+        } else {
+            throw UsageError(QStringLiteral("--format \"%1\": choose one of srt|ass|both").arg(format));
+        }
+    }
+    if (parser.isSet(options.outputDir))
+        request.outputDir = named(nonEmpty(QStringLiteral("output-dir"), parser.value(options.outputDir)), current).path;
+    request.overwrite = parser.isSet(options.overwrite);
+
+    if (videos.isEmpty())
+        throw UsageError(QStringLiteral("generate needs at least one VIDEO"));
+    for (const QString &video : videos) {
+        if (video.isEmpty())
+            throw UsageError(QStringLiteral("an empty VIDEO name"));
+        request.videos << named(video, current);
+    }
+    return request;
+}
+
+BurnRequest burnRequest(const QCommandLineParser &parser, const Options &options, const QStringList &videos,
+                        const QDir &current)
+{
+    // A wrong value is named before a missing argument.
+    BurnRequest request;
+    if (parser.isSet(options.font))
+        request.controls.fontx = fontName(parser.value(options.font));
+    if (parser.isSet(options.size))
+        request.controls.zitisize = number(QStringLiteral("size"), parser.value(options.size), 1, 50);
+    if (parser.isSet(options.spacing))
+        request.controls.zijianju = number(QStringLiteral("spacing"), parser.value(options.spacing), 0, 10);
+    if (parser.isSet(options.colour))
+        request.controls.pricolor0 = choose(QStringLiteral("colour"), parser.value(options.colour), colours);
+    if (parser.isSet(options.position))
+        request.controls.alignment0 = choose(QStringLiteral("position"), parser.value(options.position), positions);
+    if (parser.isSet(options.mode))
+        request.controls.ifkaraok = choose(QStringLiteral("mode"), parser.value(options.mode), modes);
+    if (parser.isSet(options.output))
+        request.output = named(nonEmpty(QStringLiteral("output"), parser.value(options.output)), current).path;
+    request.overwrite = parser.isSet(options.overwrite);
+
+    if (!parser.isSet(options.subtitles))
+        throw UsageError(QStringLiteral("burn needs --subtitles FILE"));
+    request.subtitles = named(nonEmpty(QStringLiteral("subtitles"), parser.value(options.subtitles)), current).path;
+    if (videos.isEmpty())
+        throw UsageError(QStringLiteral("burn needs a VIDEO"));
+    if (videos.size() > 1)
+        throw UsageError(QStringLiteral("burn takes one VIDEO, not %1").arg(videos.size()));
+    if (videos.first().isEmpty())
+        throw UsageError(QStringLiteral("an empty VIDEO name"));
+    request.video = named(videos.first(), current);
+    return request;
+}
+
+} // namespace
+
+ControlSnapshot initialControls()
+{
+    ControlSnapshot controls;
+    controls.fontx = QStringLiteral("Arial");
+    controls.zitisize = 15;
+    controls.zijianju = 0;
+    controls.pricolor0 = colours.first().text;
+    controls.alignment0 = positions.first().text;
+    controls.ifkaraok = modes.first().text;
+    return controls;
+}
+
+namespace CommandArguments {
+
+QString usage()
+{
+    return QStringLiteral(
+        "Usage:\n"
+        "  orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite] VIDEO...\n"
+        "  orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]\n"
+        "                          [--font NAME] [--size 1-50] [--spacing 0-10]\n"
+        "                          [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
+        "                          VIDEO\n"
+        "  orvendel-subtitler --help | --version\n"
+        "  orvendel-subtitler                  (no arguments: open the window)\n"
+        "\n"
+        "generate  turns each video into timed subtitles with the recognition service of the\n"
+        "          settings file, one after the other: VIDEO.srt (--format srt, the default),\n"
+        "          VIDEO.ass (the generated document) or both, beside the video or in\n"
+        "          --output-dir (made when missing).\n"
+        "burn      burns the subtitles of FILE (.srt, .ass or .ssa) into a copy of VIDEO,\n"
+        "          by default VIDEO.subtitled.mp4 beside it. Style defaults: --font Arial\n"
+        "          --size 15 --spacing 0 --colour black --position bottom --mode karaoke.\n"
+        "\n"
+        "An existing output is kept unless --overwrite is given. Progress and failures go\n"
+        "to the standard error stream. Ctrl+C stops the work and removes what it left.\n"
+        "\n"
+        "Exit status: 0 every video done, 1 some video failed, 2 wrong usage, 130 interrupted.\n");
+}
+
+CommandRequest parse(const QStringList &arguments, const QString &currentDir)
+{
+    const Options options;
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser.addOptions(options.all());
+    // The parser wants the program's name in front.
+    if (!parser.parse(QStringList{QStringLiteral("orvendel-subtitler")} + arguments))
+        throw UsageError(parser.errorText());
+
+    CommandRequest request;
+    if (parser.isSet(options.help)) {
+        request.kind = CommandRequest::Kind::Help;
+        return request;
+    }
+    if (parser.isSet(options.version)) {
+        request.kind = CommandRequest::Kind::Version;
+        return request;
+    }
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        throw UsageError(QStringLiteral("no command given"));
+    const QString command = positional.takeFirst();
+    if (command != generateCommand && command != burnCommand)
+        throw UsageError(QStringLiteral("unknown command \"%1\"").arg(command));
+    checkBelongs(parser, options, command);
+
+    const QDir current(currentDir);
+    if (command == generateCommand) {
+        request.kind = CommandRequest::Kind::Generate;
+        request.generate = generateRequest(parser, options, positional, current);
+    } else {
+        request.kind = CommandRequest::Kind::Burn;
+        request.burn = burnRequest(parser, options, positional, current);
+    }
+    return request;
+}
+
+bool wanted(const QString &firstArgument)
+{
+    static const QStringList exact = {generateCommand,         burnCommand,        QStringLiteral("--help"),
+                                      QStringLiteral("-h"),    QStringLiteral("--version"), QStringLiteral("-v")};
+    if (exact.contains(firstArgument))
+        return true;
+    static const QRegularExpression bareWord(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_-]*$"));
+    return bareWord.match(firstArgument).hasMatch();
+}
+
+} // namespace CommandArguments

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "controlsnapshot.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+// A command line that asks for something the program does not offer; the
+// message says what, and the usage text follows it.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
+// A file named on the command line: as typed, for messages, and made
+// absolute against the current directory, for the work.
+struct NamedFile {
+    QString given;
+    QString path;
+};
+
+// generate [--format srt|ass|both] [--output-dir DIR] [--overwrite] VIDEO...
+struct GenerateRequest {
+    QList<NamedFile> videos;
+    bool srt = true;
+    bool ass = false;
+    QString outputDir; // absolute; empty: beside each video
+    bool overwrite = false;
+};
+
+// The window's controls as they stand when it opens: font Arial, size 15,
+// spacing 0, black, at the bottom, karaoke.
+ControlSnapshot initialControls();
+
+// burn --subtitles FILE [--output FILE.mp4] [--overwrite] [style options] VIDEO
+struct BurnRequest {
+    NamedFile video;
+    QString subtitles; // absolute
+    QString output;    // absolute; empty: <video folder>/<stem>.subtitled.mp4
+    bool overwrite = false;
+    // The style options as the window's controls would hold them (their
+    // texts); filename and rows are left empty.
+    ControlSnapshot controls = initialControls();
+};
+
+struct CommandRequest {
+    enum class Kind { Help, Version, Generate, Burn };
+    Kind kind = Kind::Help;
+    GenerateRequest generate;
+    BurnRequest burn;
+};
+
+namespace CommandArguments {
+
+// The usage text, ending with a line end.
+QString usage();
+
+// Reads the arguments after the program's name. Throws UsageError on an
+// unknown command or option, an option of the other command, a value out of
+// its range or list, or a missing VIDEO or --subtitles. --help and --version
+// win over everything else that parses.
+CommandRequest parse(const QStringList &arguments, const QString &currentDir);
+
+// Whether the first argument asks for the command line rather than the
+// window: one of the commands, --help, -h, --version, -v, or any other bare
+// word (letters, digits, '-' and '_', not starting with '-'), which can only
+// be a mistyped command; paths and the toolkit's own options open the window.
+bool wanted(const QString &firstArgument);
+
+} // namespace CommandArguments

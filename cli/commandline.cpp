@@ -1,0 +1,134 @@
+#include "commandline.h"
+
+#include "arguments.h"
+#include "commands.h"
+#include "interrupts.h"
+#include "progressprinter.h"
+#include "settings.h"
+#include "transcoder.h"
+#include "workspace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+void writeTo(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int usageError(const QString &message)
+{
+    writeTo(stderr, QStringLiteral("orvendel-subtitler: %1\n\n").arg(message) + CommandArguments::usage());
+    return ExitStatus::usage;
+}
+
+int runFailure(const QString &message)
+{
+    writeTo(stderr, QStringLiteral("orvendel-subtitler: %1\n").arg(message));
+    return ExitStatus::failed;
+}
+
+// The jobs trace their inner steps (the detector's frames, the service's
+// replies) on the standard output for the window's terminal; a batch keeps
+// that stream clean. Progress and failures go to the standard error.
+void quietTraces()
+{
+    std::fflush(stdout);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        return;
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+}
+
+// A fresh private folder under the system's temporary folder holds every
+// working folder of the run; it goes when the run ends, whatever the end.
+int runCommand(const CommandRequest &request)
+{
+    AppSettings settings;
+    if (request.kind == CommandRequest::Kind::Generate) {
+        try {
+            settings = Settings::load();
+        } catch (const SettingsError &error) {
+            return runFailure(QString::fromUtf8(error.what()));
+        }
+    }
+
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/orvendel-subtitler-XXXXXX"));
+    if (!work.isValid())
+        return runFailure(QStringLiteral("cannot make a working folder in %1: %2")
+                              .arg(QDir::tempPath(), work.errorString()));
+    Workspace::setBase(work.path());
+    quietTraces();
+
+    int status = ExitStatus::failed;
+    int interrupt = 0;
+    {
+        ProgressPrinter printer(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1);
+        Transcoder transcoder;
+        CommandContext context{printer, transcoder, std::stop_source()};
+        InterruptWatch watch(context.stop, [&printer](int) {
+            printer.message(QStringLiteral("orvendel-subtitler: interrupted; stopping"));
+        });
+        try {
+            status = request.kind == CommandRequest::Kind::Generate ? runGenerate(request.generate, settings, context)
+                                                                     : runBurn(request.burn, context);
+        } catch (const std::exception &error) {
+            printer.message(QStringLiteral("orvendel-subtitler: %1").arg(QString::fromUtf8(error.what())));
+        }
+        // Whatever ffmpeg the jobs started has ended by now; a stop asked
+        // for late still ends the run as interrupted.
+        transcoder.stopchildren();
+        interrupt = watch.signal();
+    }
+    if (!work.remove())
+        runFailure(QStringLiteral("could not remove the working folder %1").arg(work.path()));
+    return interrupt != 0 ? ExitStatus::interrupted : status;
+}
+
+} // namespace
+
+namespace CommandLine {
+
+bool wanted(int argc, char *argv[])
+{
+    return argc > 1 && argv[1] != nullptr && CommandArguments::wanted(QString::fromLocal8Bit(argv[1]));
+}
+
+int run(int argc, char *argv[])
+{
+    // Before any thread exists, so that every thread inherits the mask.
+    Interrupts::block();
+    QCoreApplication app(argc, argv);
+
+    CommandRequest request;
+    try {
+        request = CommandArguments::parse(app.arguments().mid(1), QDir::currentPath());
+    } catch (const UsageError &error) {
+        return usageError(QString::fromUtf8(error.what()));
+    }
+    switch (request.kind) {
+    case CommandRequest::Kind::Help:
+        writeTo(stdout, CommandArguments::usage());
+        return ExitStatus::done;
+    case CommandRequest::Kind::Version:
+        writeTo(stdout, QStringLiteral("orvendel-subtitler %1\n").arg(QStringLiteral(SUBTITLER_VERSION)));
+        return ExitStatus::done;
+    case CommandRequest::Kind::Generate:
+    case CommandRequest::Kind::Burn:
+        break;
+    }
+    return runCommand(request);
+}
+
+} // namespace CommandLine

@@ -1,0 +1,113 @@
+#include "commands.h"
+
+#include "generationjob.h"
+#include "joberror.h"
+#include "subrip.h"
+#include "waits.h"
+#include "workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// Where a video's subtitles go; an empty path is not written.
+struct GeneratedFiles {
+    QString srt;
+    QString ass;
+
+    QStringList all() const
+    {
+        QStringList paths;
+        for (const QString &path : {srt, ass})
+            if (!path.isEmpty())
+                paths << path;
+        return paths;
+    }
+};
+
+GeneratedFiles filesFor(const GenerateRequest &request, const NamedFile &video)
+{
+    const QString folder = request.outputDir.isEmpty() ? QFileInfo(video.path).absolutePath() : request.outputDir;
+    const QString stem = folder + QLatin1Char('/') + Workspace::stem(video.path);
+    GeneratedFiles files;
+    if (request.srt)
+        files.srt = stem + QStringLiteral(".srt");
+    if (request.ass)
+        files.ass = stem + QStringLiteral(".ass");
+    return files;
+}
+
+// The document as the job wrote it, byte for byte, put in place whole or not
+// at all.
+void copyWhole(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw CommandError(QStringLiteral("cannot read %1: %2").arg(from, source.errorString()));
+    const QByteArray bytes = source.readAll();
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
+        throw CommandError(QStringLiteral("cannot write %1: %2").arg(to, target.errorString()));
+}
+
+QString generateOne(const GenerateRequest &request, const NamedFile &video, const RecognitionSetup &recognition,
+                    CommandContext &context)
+{
+    // Before any work: an output in the way stops this video only.
+    const GeneratedFiles files = filesFor(request, video);
+    if (!request.overwrite)
+        CommandSteps::refuseExisting(files.all());
+    if (!QFileInfo(video.path).isFile())
+        throw CommandError(QStringLiteral("no video file at %1").arg(video.path));
+
+    ControlSnapshot snapshot = initialControls();
+    snapshot.filename = video.path;
+    // The job hands its rows over on the thread that runs it, this one.
+    SubtitleRows rows;
+    bool rowsSent = false;
+    const JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [&](const SubtitleRows &sent) {
+        rows = sent;
+        rowsSent = true;
+    });
+    GenerationJob(context.transcoder, recognition, stoppableSleeper(outlet.cancel)).producttextmain(snapshot, outlet);
+    if (!rowsSent)
+        throw JobError(QStringLiteral("the generation of %1 handed over no subtitles").arg(video.path));
+
+    const QString folder = QFileInfo(files.all().first()).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw CommandError(QStringLiteral("cannot create the output folder %1").arg(folder));
+    // Made by someone else while the job ran: still not ours to replace.
+    if (!request.overwrite)
+        CommandSteps::refuseExisting(files.all());
+    if (!files.srt.isEmpty())
+        SubRip::writefile(files.srt, rows);
+    if (!files.ass.isEmpty())
+        copyWhole(Workspace::finalAssPath(), files.ass);
+    return QStringLiteral("wrote ") + files.all().join(QStringLiteral(" and "));
+}
+
+} // namespace
+
+int runGenerate(const GenerateRequest &request, const AppSettings &settings, CommandContext &context)
+{
+    const RecognitionSetup recognition{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
+    int failures = 0;
+    for (const NamedFile &video : request.videos) {
+        if (context.stop.stop_requested())
+            break;
+        if (!CommandSteps::runOne(context, video, [&] { return generateOne(request, video, recognition, context); }))
+            ++failures;
+    }
+    if (context.stop.stop_requested())
+        return ExitStatus::interrupted;
+    if (failures > 0) {
+        context.printer.message(QStringLiteral("orvendel-subtitler: %1 of %2 videos failed")
+                                    .arg(failures)
+                                    .arg(request.videos.size()));
+        return ExitStatus::failed;
+    }
+    return ExitStatus::done;
+}
