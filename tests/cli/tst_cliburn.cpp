@@ -1,0 +1,375 @@
+// burn from the built program: the style options shape the burned document
+// as the window's controls do (seen through a stand-in ffmpeg that keeps a
+// copy of the document it is given), a real burn gives a playable video
+// with the subtitle drawn, an existing output is kept unless --overwrite,
+// and an interrupt stops ffmpeg and leaves nothing behind. Progress on a
+// terminal is one line redrawn in place.
+
+#include "clisandbox.h"
+#include "jobharness.h"
+
+#include "fixtures.h"
+#include "subtitlefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+// Rows as an editor leaves them: a half second, text with commas and braces.
+const QByteArray subrip = "1\n00:00:00,000 --> 00:00:03,000\n字幕测试\n\n"
+                          "2\n00:00:03,000 --> 00:00:04,500\n好, {不}\n\n";
+
+QString expectedLines(bool karaoke)
+{
+    return jobtest::dialogueLine(QStringLiteral("00:00:00.00"), QStringLiteral("00:00:03.00"), 3,
+                                 QStringLiteral("字幕测试"), karaoke)
+        + jobtest::dialogueLine(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.50"), 1,
+                                QStringLiteral("好, {不}"), karaoke);
+}
+
+QStringList args(std::initializer_list<const char *> words)
+{
+    QStringList list;
+    for (const char *word : words)
+        list << QString::fromUtf8(word);
+    return list;
+}
+
+bool copyInto(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+} // namespace
+
+class TestCliBurn : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void optionsStyleTheDocument_data();
+    void optionsStyleTheDocument();
+    void realBurnShowsTheSubtitle();
+    void existingFilesAreKept_data();
+    void existingFilesAreKept();
+    void interruptStopsFfmpegAndCleansUp_data();
+    void interruptStopsFfmpegAndCleansUp();
+    void terminalRedrawsOneLine();
+
+private:
+    // A sandbox with clip.mp4 and talk.srt in its media folder.
+    bool fill(const clitest::Sandbox &box) const;
+    // A folder holding a stand-in `ffmpeg` running `body`, searched first.
+    QString standIn(const QByteArray &body);
+
+    QTemporaryDir m_fixtures;
+    QString m_clip;
+    QList<std::shared_ptr<QTemporaryDir>> m_standIns;
+};
+
+void TestCliBurn::initTestCase()
+{
+    QVERIFY(m_fixtures.isValid());
+    m_clip = m_fixtures.filePath(QStringLiteral("clip.mp4"));
+    QVERIFY(testsupport::makeTestVideo(m_clip, 5, true));
+}
+
+bool TestCliBurn::fill(const clitest::Sandbox &box) const
+{
+    return box.isValid() && copyInto(m_clip, box.path(QStringLiteral("media/clip.mp4")))
+        && testsupport::writeAll(box.path(QStringLiteral("media/talk.srt")), subrip);
+}
+
+QString TestCliBurn::standIn(const QByteArray &body)
+{
+    auto folder = std::make_shared<QTemporaryDir>();
+    if (!folder->isValid() || !jobtest::writeFakeFfmpeg(folder->filePath(QStringLiteral("ffmpeg")), body))
+        return {};
+    m_standIns << folder;
+    return folder->path();
+}
+
+void TestCliBurn::optionsStyleTheDocument_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<QString>("alignment");
+    QTest::addColumn<bool>("karaoke");
+
+    const auto row = [](const char *name, const QStringList &options, const char *font, const char *size,
+                        const char *primary, int spacing, const char *alignment, bool karaoke) {
+        QTest::newRow(name) << options << QString::fromUtf8(font) << QString::fromUtf8(size)
+                            << QString::fromUtf8(primary) << spacing << QString::fromUtf8(alignment) << karaoke;
+    };
+    row("defaults", {}, "Arial", "15", "&H0", 0, "2", true);
+    row("red", args({"--colour", "red"}), "Arial", "15", "&H0000FF", 0, "2", true);
+    row("blue", args({"--colour", "blue"}), "Arial", "15", "&HFF0000", 0, "2", true);
+    row("gold", args({"--colour=gold"}), "Arial", "15", "&H00D7FF", 0, "2", true);
+    row("black on top", args({"--colour", "black", "--position", "top"}), "Arial", "15", "&H0", 0, "8", true);
+    row("bottom, plain", args({"--position", "bottom", "--mode", "plain"}), "Arial", "15", "&H0", 0, "2", false);
+    row("karaoke", args({"--mode", "karaoke"}), "Arial", "15", "&H0", 0, "2", true);
+    row("font, largest size, widest spacing", args({"--font", "WenQuanYi Zen Hei", "--size", "50", "--spacing", "10"}),
+        "WenQuanYi Zen Hei", "50", "&H0", 10, "2", true);
+    row("smallest size, options after the video", args({"--size", "1", "--spacing", "0"}), "Arial", "1", "&H0", 0,
+        "2", true);
+}
+
+void TestCliBurn::optionsStyleTheDocument()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, font);
+    QFETCH(QString, size);
+    QFETCH(QString, primary);
+    QFETCH(int, spacing);
+    QFETCH(QString, alignment);
+    QFETCH(bool, karaoke);
+    clitest::Sandbox box;
+    QVERIFY(fill(box));
+    // The stand-in runs in the working base and reads f-final.ass by its
+    // bare name, as ffmpeg does.
+    const QString kept = box.path(QStringLiteral("styled.ass"));
+    const QString fake = standIn("cp f-final.ass '" + kept.toUtf8() + "' && printf burned > \"$out\"");
+    QVERIFY(!fake.isEmpty());
+
+    QStringList arguments = {QStringLiteral("burn"), QStringLiteral("--subtitles"), QStringLiteral("../media/talk.srt")};
+    if (QByteArray(QTest::currentDataTag()).contains("after the video"))
+        arguments << QStringLiteral("../media/clip.mp4") << options;
+    else
+        arguments << options << QStringLiteral("../media/clip.mp4");
+    const clitest::RunResult result = box.run(arguments, fake);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+
+    QCOMPARE(QString::fromUtf8(testsupport::readAll(kept)),
+             jobtest::documentHeader(font, size, primary, QStringLiteral("&Hffffff"), spacing, alignment)
+                 + expectedLines(karaoke));
+    // The result beside the video, put in place whole; nothing else there.
+    const QString output = box.path(QStringLiteral("media/clip.subtitled.mp4"));
+    QCOMPARE(testsupport::readAll(output), QByteArray("burned"));
+    QCOMPARE(jobtest::folderEntries(box.media()),
+             (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("clip.subtitled.mp4"), QStringLiteral("talk.srt")}));
+    QVERIFY2(result.err.contains("../media/clip.mp4: burning the subtitles in ("), qPrintable(result.describe()));
+    QVERIFY2(result.err.contains("../media/clip.mp4: wrote " + output.toUtf8() + "\n"), qPrintable(result.describe()));
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+// The real ffmpeg: a whole video as long as the source, with the subtitle
+// drawn in gold at the top while its row lasts. An .ass file from an editor
+// is read as 导入字幕 reads it.
+void TestCliBurn::realBurnShowsTheSubtitle()
+{
+    clitest::Sandbox box;
+    QVERIFY(fill(box));
+    const QByteArray document = "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+                                "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                                "Dialogue: 0,0:00:00.00,0:00:03.00,Default,,0,0,0,,WWW MMM\n";
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/lines.ass")), document));
+    QVERIFY(QDir().mkpath(box.path(QStringLiteral("out"))));
+    const QString output = box.path(QStringLiteral("out/burned.mp4"));
+
+    const clitest::RunResult result =
+        box.run(args({"burn", "--subtitles", "../media/lines.ass", "--output", "../out/burned.mp4", "--colour", "gold",
+                      "--position", "top", "--mode", "plain", "--size", "50", "../media/clip.mp4"}));
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    QCOMPARE(readSubtitleFile(box.path(QStringLiteral("media/lines.ass"))).size(), 1);
+
+    QCOMPARE(jobtest::folderEntries(box.path(QStringLiteral("out"))), QStringList{QStringLiteral("burned.mp4")});
+    QCOMPARE(jobtest::decodeProblems(output), QString());
+    const double sourceLength = jobtest::videoStreamDuration(m_clip);
+    const double outputLength = jobtest::videoStreamDuration(output);
+    QVERIFY2(sourceLength > 4.5 && std::abs(outputLength - sourceLength) < 0.1,
+             qPrintable(QStringLiteral("%1 s against %2 s").arg(outputLength).arg(sourceLength)));
+
+    const QImage source = jobtest::frameAt(m_clip, 1.5, box.path(QStringLiteral("a.png")));
+    const QImage burned = jobtest::frameAt(output, 1.5, box.path(QStringLiteral("b.png")));
+    const QImage sourceAfter = jobtest::frameAt(m_clip, 4.0, box.path(QStringLiteral("c.png")));
+    const QImage burnedAfter = jobtest::frameAt(output, 4.0, box.path(QStringLiteral("d.png")));
+    QVERIFY(!source.isNull() && !burned.isNull() && !sourceAfter.isNull() && !burnedAfter.isNull());
+    const auto gold = [](QRgb pixel) { return qRed(pixel) > 170 && qGreen(pixel) > 130 && qBlue(pixel) < 100; };
+    const jobtest::FrameDifference drawn = jobtest::compareFrames(source, burned, gold);
+    const jobtest::FrameDifference after = jobtest::compareFrames(sourceAfter, burnedAfter);
+    const QString figures = QStringLiteral("drawn: %1 changed (%2 top, %3 bottom), %4 gold; after: %5 changed")
+                                .arg(drawn.changed)
+                                .arg(drawn.changedTop)
+                                .arg(drawn.changedBottom)
+                                .arg(drawn.matching)
+                                .arg(after.changed);
+    QVERIFY2(drawn.changed >= 500 && drawn.matching >= 300, qPrintable(figures));
+    QVERIFY2(drawn.changedTop > 10 * drawn.changedBottom, qPrintable(figures));
+    QVERIFY2(after.changed * 10 < drawn.changed, qPrintable(figures));
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+void TestCliBurn::existingFilesAreKept_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("existing"); // a file made before the run, relative to the sandbox
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("named");    // what the failure names, relative to the sandbox
+
+    const auto row = [](const char *name, const QStringList &options, const char *existing, int exitCode,
+                        const char *named) {
+        QTest::newRow(name) << options << QString::fromUtf8(existing) << exitCode << QString::fromUtf8(named);
+    };
+    row("default output kept", {}, "media/clip.subtitled.mp4", 1, "media/clip.subtitled.mp4");
+    row("named output kept", args({"--output", "../media/mine.mp4"}), "media/mine.mp4", 1, "media/mine.mp4");
+    row("dangling link kept", args({"--output", "../media/link.mp4"}), "media/link.mp4", 1, "media/link.mp4");
+    row("overwrite replaces", args({"--overwrite"}), "media/clip.subtitled.mp4", 0, "");
+    // The job's own check: the source is never its own output.
+    row("the video as its own output", args({"--output", "../media/clip.mp4", "--overwrite"}), "", 1,
+        "media/clip.mp4");
+    row("missing subtitles file", args({"--subtitles", "../media/none.srt"}), "", 1, "media/none.srt");
+}
+
+void TestCliBurn::existingFilesAreKept()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, existing);
+    QFETCH(int, exitCode);
+    QFETCH(QString, named);
+    clitest::Sandbox box;
+    QVERIFY(fill(box));
+    const QString ran = box.path(QStringLiteral("ran"));
+    const QString fake = standIn("touch '" + ran.toUtf8() + "' && printf burned > \"$out\"");
+    QVERIFY(!fake.isEmpty());
+    const QByteArray earlier = "an earlier result\n";
+    if (existing.endsWith(QStringLiteral("link.mp4")))
+        QVERIFY(QFile::link(box.path(QStringLiteral("nowhere")), box.path(existing)));
+    else if (!existing.isEmpty())
+        QVERIFY(testsupport::writeAll(box.path(existing), earlier));
+    const QByteArray video = testsupport::readAll(box.path(QStringLiteral("media/clip.mp4")));
+
+    QStringList arguments = {QStringLiteral("burn")};
+    if (!options.contains(QStringLiteral("--subtitles")))
+        arguments << QStringLiteral("--subtitles") << QStringLiteral("../media/talk.srt");
+    arguments << options << QStringLiteral("../media/clip.mp4");
+    const clitest::RunResult result = box.run(arguments, fake);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.describe()));
+
+    QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/clip.mp4"))), video);
+    if (exitCode == 0) {
+        QCOMPARE(testsupport::readAll(box.path(existing)), QByteArray("burned"));
+    } else {
+        // Refused before any work, with a line naming the video and the file.
+        if (!existing.isEmpty() && !existing.endsWith(QStringLiteral("link.mp4")))
+            QCOMPARE(testsupport::readAll(box.path(existing)), earlier);
+        if (existing.endsWith(QStringLiteral("link.mp4")))
+            QVERIFY(QFileInfo(box.path(existing)).isSymLink());
+        const QStringList failures = clitest::linesOf(result.err).filter(QStringLiteral("../media/clip.mp4: failed: "));
+        QVERIFY2(failures.size() == 1 && failures.first().contains(box.path(named)), qPrintable(result.describe()));
+        if (!existing.isEmpty())
+            QVERIFY(!QFileInfo::exists(ran));
+    }
+    for (const QString &name : jobtest::folderEntries(box.media()))
+        QVERIFY2(!name.endsWith(QStringLiteral(".part")), qPrintable(name));
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+void TestCliBurn::interruptStopsFfmpegAndCleansUp_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+// ffmpeg has begun writing and would go on for minutes; the signal ends it
+// at once, and the run leaves no process, no partial video and no working
+// folder.
+void TestCliBurn::interruptStopsFfmpegAndCleansUp()
+{
+    QFETCH(int, signal);
+    clitest::Sandbox box;
+    QVERIFY(fill(box));
+    const QString fake = standIn("printf x > \"$out\"\nexec sleep 600");
+    QVERIFY(!fake.isEmpty());
+    const QByteArray marker = fake.toUtf8();
+    const auto cleanup = qScopeGuard([&marker] { clitest::killLeftovers(marker); });
+
+    QProcess child;
+    box.prepare(child, args({"burn", "--subtitles", "../media/talk.srt", "../media/clip.mp4"}), fake);
+    child.start();
+    QVERIFY(child.waitForStarted());
+    const QString partial = box.path(QStringLiteral("media/clip.subtitled.mp4.part"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(partial) || child.state() == QProcess::NotRunning, 300000);
+    QVERIFY2(child.state() == QProcess::Running, "the program ended before the test could interrupt it");
+    QVERIFY(child.processId() > 0);
+    // The stand-in is found by the scan, beside the program itself.
+    const qint64 self = child.processId();
+    QList<qint64> running = clitest::processesMentioning(marker);
+    running.removeAll(self);
+    QVERIFY2(!running.isEmpty(), "the stand-in ffmpeg is not seen running");
+
+    QCOMPARE(::kill(pid_t(self), signal), 0);
+    const clitest::RunResult result = clitest::finishRun(child, 300000);
+    QVERIFY2(result.finished && result.exitCode == 130, qPrintable(result.describe()));
+    QCOMPARE(clitest::processesMentioning(marker), QList<qint64>());
+    QCOMPARE(jobtest::folderEntries(box.media()), (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("talk.srt")}));
+    QCOMPARE(box.leftInTmp(), QStringList());
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QVERIFY2(result.err.contains("../media/clip.mp4: interrupted\n"), qPrintable(result.describe()));
+}
+
+// On a terminal the video's line is redrawn in place, and ends as a line of
+// its own saying what was written.
+void TestCliBurn::terminalRedrawsOneLine()
+{
+    clitest::Sandbox box;
+    QVERIFY(fill(box));
+    const QString fake = standIn("printf burned > \"$out\"");
+    QVERIFY(!fake.isEmpty());
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    QCOMPARE(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const auto closePty = qScopeGuard([&] {
+        ::close(master);
+        ::close(slave);
+    });
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    QByteArray shown;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, int(n));
+    };
+
+    QProcess child;
+    box.prepare(child, args({"burn", "--subtitles", "../media/talk.srt", "../media/clip.mp4"}), fake);
+    child.setStandardErrorFile(QString::fromLocal8Bit(name));
+    child.start();
+    QVERIFY(child.waitForStarted());
+    QDeadlineTimer patience(600000);
+    while (!child.waitForFinished(200) && !patience.hasExpired())
+        drain(); // keeps the terminal's buffer from filling
+    const clitest::RunResult result = clitest::finishRun(child, 1000);
+    drain();
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe() + QString::fromUtf8(shown)));
+
+    // The terminal turns each "\n" into "\r\n".
+    const QString text = QString::fromUtf8(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QVERIFY2(text.contains(QStringLiteral("\r\033[K../media/clip.mp4  burning the subtitles in  ")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("../media/clip.mp4: burning the subtitles in (")), qPrintable(text));
+    const QString last = QStringLiteral("\r\033[K../media/clip.mp4: wrote %1\n")
+                             .arg(box.path(QStringLiteral("media/clip.subtitled.mp4")));
+    QVERIFY2(text.endsWith(last), qPrintable(text));
+}
+
+QTEST_GUILESS_MAIN(TestCliBurn)
+#include "tst_cliburn.moc"

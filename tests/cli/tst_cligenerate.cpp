@@ -1,0 +1,356 @@
+// generate from the built program: the spoken video goes through the real
+// ffmpeg, the real detector and a scripted recognition service on 127.0.0.1
+// into the .srt and .ass files the window's job would give, for each video
+// of a batch in turn; a broken video or an output in the way fails that
+// video alone, and an interrupt stops the run cleanly.
+
+#include "clisandbox.h"
+#include "httpstestserver.h"
+#include "jobharness.h"
+
+#include "fixtures.h"
+#include "subrip.h"
+#include "transcoder.h"
+#include "vadsegmenter.h"
+#include "workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sstream>
+
+using testsupport::HttpsTestServer;
+using testsupport::RecordedRequest;
+using testsupport::ScriptedReply;
+
+namespace {
+
+const QString appKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString secretKey = QStringLiteral("fedcba9876543210fedcba9876543210");
+
+// What the scripted service answers for segment k, and what the subtitles
+// show for it.
+const QStringList replies = {
+    QStringLiteral("大家好。"),
+    QStringLiteral("今天我们来聊聊字幕，怎么做。"),
+    QStringLiteral("谢谢。"),
+};
+const QStringList shown = {
+    QStringLiteral("大家好"),
+    QStringLiteral("今天我们来聊聊字幕怎么做"),
+    QStringLiteral("谢谢"),
+};
+
+QByteArray textReply(const QString &text)
+{
+    return R"({"code":"10000","result":{"content":[{"text":")" + text.toUtf8() + R"(","confidence":0.9}]}})";
+}
+
+// The segment times and segment files that the job finds in a video, found
+// here by the same ffmpeg and detector in a scratch base of our own.
+struct Segments {
+    QList<double> times;
+    QList<QByteArray> files; // segment k's WAV bytes
+};
+
+Segments segmentsOf(const QString &video)
+{
+    Segments found;
+    QTemporaryDir scratch;
+    if (!scratch.isValid() || !QDir(scratch.path()).mkpath(QStringLiteral("cache"))
+        || !QDir(scratch.path()).mkpath(QStringLiteral("wavcache")))
+        return found;
+    Workspace::setBase(scratch.path());
+    const auto restore = qScopeGuard([] { Workspace::setBase(QString()); });
+    Transcoder transcoder;
+    const QString wav = Workspace::wavname(video);
+    transcoder.extractwav(video, wav);
+    std::ostringstream trace;
+    VadSegmenter(trace).vadmain(wav);
+    const std::vector<double> times = VadSegmenter::readtxt();
+    found.times = QList<double>(times.begin(), times.end());
+    for (int k = 0; QFileInfo::exists(Workspace::newWavName() + QStringLiteral("/%1.wav").arg(k)); ++k)
+        found.files << testsupport::readAll(Workspace::newWavName() + QStringLiteral("/%1.wav").arg(k));
+    return found;
+}
+
+QStringList args(std::initializer_list<const char *> words)
+{
+    QStringList list;
+    for (const char *word : words)
+        list << QString::fromUtf8(word);
+    return list;
+}
+
+} // namespace
+
+class TestCliGenerate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void writesTheChosenFiles_data();
+    void writesTheChosenFiles();
+    void brokenVideoFailsAloneInABatch();
+    void existingOutputsAreKept_data();
+    void existingOutputsAreKept();
+    void interruptDuringRecognition();
+
+private:
+    // A sandbox whose settings point at the scripted service.
+    bool prepare(clitest::Sandbox &box) const;
+    bool addVideo(const clitest::Sandbox &box, const QString &name) const;
+    // No key of the settings in anything the program said.
+    static bool keysHidden(const clitest::RunResult &result);
+
+    QTemporaryDir m_fixtures;
+    QTemporaryDir m_pki;
+    testsupport::TestCertificates m_certificates;
+    std::unique_ptr<HttpsTestServer> m_server;
+    QString m_talk;
+    Segments m_segments;
+    QByteArray m_srt; // the expected files for talk.mp4
+    QByteArray m_ass;
+};
+
+void TestCliGenerate::initTestCase()
+{
+    QVERIFY(m_fixtures.isValid() && m_pki.isValid());
+    m_certificates = testsupport::makeTestCertificates(m_pki.path(), QStringLiteral("Subtitler CLI Test Authority"));
+    QVERIFY(m_certificates.isValid());
+    const jobtest::SpokenVideo talk = jobtest::makeTalkVideo(m_fixtures.path());
+    QVERIFY(talk.ok);
+    m_talk = talk.video;
+    m_segments = segmentsOf(m_talk);
+    QCOMPARE(m_segments.files.size(), 3);
+
+    // The window's job in its initial style: Arial, spacing 0, karaoke.
+    const jobtest::GeneratedDocument expected =
+        jobtest::expectedGeneration(m_segments.times, shown, QStringLiteral("Arial"), 0, true);
+    m_ass = expected.document.toUtf8();
+    m_srt = SubRip::document(expected.rows);
+    QVERIFY(m_srt.contains("今天我们来聊聊字幕怎"));
+}
+
+void TestCliGenerate::init()
+{
+    m_server = std::make_unique<HttpsTestServer>(m_certificates);
+    QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
+    const QList<QByteArray> files = m_segments.files;
+    m_server->setResponder([files](const RecordedRequest &request) {
+        const int k = int(files.indexOf(request.body));
+        if (k < 0)
+            return ScriptedReply::page(400, "no such segment");
+        return ScriptedReply::json(textReply(replies.value(k)));
+    });
+}
+
+void TestCliGenerate::cleanup()
+{
+    m_server.reset();
+}
+
+bool TestCliGenerate::prepare(clitest::Sandbox &box) const
+{
+    return box.isValid()
+        && box.writeSettings(m_server->hostAndPort(), appKey + QLatin1Char(':') + secretKey, m_certificates.caFile)
+        && addVideo(box, QStringLiteral("talk.mp4"));
+}
+
+bool TestCliGenerate::addVideo(const clitest::Sandbox &box, const QString &name) const
+{
+    return QFile::copy(m_talk, box.path(QStringLiteral("media/") + name));
+}
+
+bool TestCliGenerate::keysHidden(const clitest::RunResult &result)
+{
+    for (const QString &key : {appKey, secretKey})
+        if (result.out.contains(key.toUtf8()) || result.err.contains(key.toUtf8()))
+            return false;
+    return true;
+}
+
+void TestCliGenerate::writesTheChosenFiles_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("folder"); // where the files go, relative to the sandbox
+    QTest::addColumn<bool>("srt");
+    QTest::addColumn<bool>("ass");
+
+    QTest::newRow("srt beside the video by default") << QStringList() << QStringLiteral("media") << true << false;
+    QTest::newRow("ass") << args({"--format", "ass"}) << QStringLiteral("media") << false << true;
+    QTest::newRow("both into a folder that is made")
+        << args({"--format", "both", "--output-dir", "../out/subtitles"}) << QStringLiteral("out/subtitles") << true
+        << true;
+    QTest::newRow("srt into a folder, options after the video")
+        << args({"--output-dir=../out", "--format=srt"}) << QStringLiteral("out") << true << false;
+}
+
+void TestCliGenerate::writesTheChosenFiles()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, folder);
+    QFETCH(bool, srt);
+    QFETCH(bool, ass);
+    clitest::Sandbox box;
+    QVERIFY(prepare(box));
+
+    QStringList arguments{QStringLiteral("generate")};
+    if (QByteArray(QTest::currentDataTag()).contains("after the video"))
+        arguments << QStringLiteral("../media/talk.mp4") << options;
+    else
+        arguments << options << QStringLiteral("../media/talk.mp4");
+    const clitest::RunResult result = box.run(arguments);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    QVERIFY(keysHidden(result));
+    QCOMPARE(m_server->requestCount(), 3);
+
+    QStringList written;
+    if (srt) {
+        QCOMPARE(testsupport::readAll(box.path(folder + QStringLiteral("/talk.srt"))), m_srt);
+        written << QStringLiteral("talk.srt");
+    }
+    if (ass) {
+        QCOMPARE(testsupport::readAll(box.path(folder + QStringLiteral("/talk.ass"))), m_ass);
+        written << QStringLiteral("talk.ass");
+    }
+    if (folder == QStringLiteral("media"))
+        written << QStringLiteral("talk.mp4");
+    written.sort();
+    QCOMPARE(jobtest::folderEntries(box.path(folder)), written);
+    if (folder != QStringLiteral("media"))
+        QCOMPARE(jobtest::folderEntries(box.media()), QStringList{QStringLiteral("talk.mp4")});
+
+    // One plain line per step, and the files written.
+    const QStringList lines = clitest::linesOf(result.err);
+    for (const char *step : {"extracting the sound track (10%)", "finding the speech (10%)",
+                             "recognising the speech (20%)", "writing the subtitles ("})
+        QVERIFY2(!lines.filter(QStringLiteral("../media/talk.mp4: ") + QString::fromUtf8(step)).isEmpty(),
+                 qPrintable(result.describe()));
+    QVERIFY2(!lines.filter(QStringLiteral("../media/talk.mp4: wrote ")).isEmpty(), qPrintable(result.describe()));
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+// talk.mp4, a text file named broken.mp4, other.mp4: the two videos get
+// their subtitles, the broken one is named with the reason, exit 1.
+void TestCliGenerate::brokenVideoFailsAloneInABatch()
+{
+    clitest::Sandbox box;
+    QVERIFY(prepare(box));
+    QVERIFY(addVideo(box, QStringLiteral("other.mp4")));
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/broken.mp4")), "this is a text file, not a video\n"));
+
+    const clitest::RunResult result =
+        box.run(args({"generate", "../media/talk.mp4", "../media/broken.mp4", "../media/other.mp4"}));
+    QVERIFY2(result.exitCode == 1, qPrintable(result.describe()));
+    QVERIFY(keysHidden(result));
+    QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/talk.srt"))), m_srt);
+    QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/other.srt"))), m_srt);
+    QCOMPARE(jobtest::folderEntries(box.media()),
+             (QStringList{QStringLiteral("broken.mp4"), QStringLiteral("other.mp4"), QStringLiteral("other.srt"),
+                          QStringLiteral("talk.mp4"), QStringLiteral("talk.srt")}));
+    QCOMPARE(m_server->requestCount(), 6);
+
+    const QStringList failures = clitest::linesOf(result.err).filter(QStringLiteral(": failed: "));
+    QVERIFY2(failures.size() == 1, qPrintable(result.describe()));
+    QVERIFY2(failures.first().startsWith(QStringLiteral("../media/broken.mp4: failed: "))
+                 && failures.first().contains(QStringLiteral("sound track")),
+             qPrintable(result.describe()));
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+void TestCliGenerate::existingOutputsAreKept_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("existing"); // in media/, made before the run
+    QTest::addColumn<bool>("overwrite");
+
+    QTest::newRow("srt kept") << QStringList() << QStringLiteral("talk.srt") << false;
+    QTest::newRow("ass of both kept") << args({"--format", "both"}) << QStringLiteral("talk.ass") << false;
+    QTest::newRow("srt replaced") << args({"--overwrite"}) << QStringLiteral("talk.srt") << true;
+    QTest::newRow("both replaced") << args({"--format", "both", "--overwrite"}) << QStringLiteral("talk.ass") << true;
+}
+
+// talk.mp4 has an output in the way, other.mp4 has none: without
+// --overwrite talk.mp4 fails before any work and other.mp4 goes on.
+void TestCliGenerate::existingOutputsAreKept()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, existing);
+    QFETCH(bool, overwrite);
+    clitest::Sandbox box;
+    QVERIFY(prepare(box));
+    QVERIFY(addVideo(box, QStringLiteral("other.mp4")));
+    const QByteArray earlier = "1\n00:00:00,000 --> 00:00:01,000\nmy own work\n\n";
+    const QString path = box.path(QStringLiteral("media/") + existing);
+    QVERIFY(testsupport::writeAll(path, earlier));
+
+    const clitest::RunResult result =
+        box.run(QStringList{QStringLiteral("generate")} + options
+                + QStringList{QStringLiteral("../media/talk.mp4"), QStringLiteral("../media/other.mp4")});
+    QVERIFY(keysHidden(result));
+    const bool both = options.contains(QStringLiteral("both"));
+    QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/other.srt"))), m_srt);
+    if (overwrite) {
+        QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+        QCOMPARE(testsupport::readAll(path), existing.endsWith(QStringLiteral(".ass")) ? m_ass : m_srt);
+        QCOMPARE(m_server->requestCount(), 6);
+    } else {
+        QVERIFY2(result.exitCode == 1, qPrintable(result.describe()));
+        QCOMPARE(testsupport::readAll(path), earlier);
+        // Nothing of talk.mp4 was done: no request for it, no other file.
+        QCOMPARE(m_server->requestCount(), 3);
+        QCOMPARE(QFileInfo::exists(box.path(QStringLiteral("media/talk.srt"))), existing == QStringLiteral("talk.srt"));
+        const QStringList failures = clitest::linesOf(result.err).filter(QStringLiteral(": failed: "));
+        QVERIFY2(failures.size() == 1 && failures.first().startsWith(QStringLiteral("../media/talk.mp4: failed: "))
+                     && failures.first().contains(path),
+                 qPrintable(result.describe()));
+    }
+    QCOMPARE(QFileInfo::exists(box.path(QStringLiteral("media/other.ass"))), both);
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+// The service holds every request; Ctrl+C abandons them, and the run ends
+// with 130, no subtitles and no working folder.
+void TestCliGenerate::interruptDuringRecognition()
+{
+    clitest::Sandbox box;
+    QVERIFY(prepare(box));
+    m_server->setResponder([](const RecordedRequest &) { return ScriptedReply::holdConnection(); });
+
+    QProcess child;
+    box.prepare(child, args({"generate", "--format", "both", "../media/talk.mp4"}));
+    child.start();
+    QVERIFY(child.waitForStarted());
+    const auto stopChild = qScopeGuard([&child] {
+        if (child.state() != QProcess::NotRunning && child.processId() > 0) {
+            ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished();
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount() > 0 || child.state() == QProcess::NotRunning, 300000);
+    QVERIFY2(child.state() == QProcess::Running, "the program ended before the test could interrupt it");
+    QVERIFY(child.processId() > 0);
+
+    QCOMPARE(::kill(pid_t(child.processId()), SIGINT), 0);
+    const clitest::RunResult result = clitest::finishRun(child, 300000);
+    QVERIFY2(result.finished && result.exitCode == 130, qPrintable(result.describe()));
+    QVERIFY(keysHidden(result));
+    QCOMPARE(jobtest::folderEntries(box.media()), QStringList{QStringLiteral("talk.mp4")});
+    QCOMPARE(box.leftInTmp(), QStringList());
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QVERIFY2(result.err.contains("../media/talk.mp4: interrupted\n"), qPrintable(result.describe()));
+}
+
+QTEST_GUILESS_MAIN(TestCliGenerate)
+#include "tst_cligenerate.moc"

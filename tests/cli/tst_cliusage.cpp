@@ -1,0 +1,149 @@
+// The command line's own words: usage errors, --help and --version, and a
+// settings file that cannot be read, from the built program run as a child
+// without a display. None of them touches the current directory or leaves
+// anything in the temporary folder.
+
+#include "clisandbox.h"
+
+#include <QtTest>
+
+namespace {
+
+// The syntax lines the usage text must show.
+const QStringList syntax = {
+    QStringLiteral("orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite] VIDEO..."),
+    QStringLiteral("orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]"),
+    QStringLiteral("[--font NAME] [--size 1-50] [--spacing 0-10]"),
+    QStringLiteral("[--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]"),
+    QStringLiteral("orvendel-subtitler --help | --version"),
+};
+
+bool showsUsage(const QByteArray &text)
+{
+    const QString shown = QString::fromUtf8(text);
+    for (const QString &line : syntax)
+        if (!shown.contains(line))
+            return false;
+    return true;
+}
+
+QStringList burnWith(const QStringList &options)
+{
+    return QStringList{QStringLiteral("burn"), QStringLiteral("--subtitles"), QStringLiteral("talk.srt")} + options
+        + QStringList{QStringLiteral("talk.mp4")};
+}
+
+} // namespace
+
+class TestCliUsage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void usageErrors_data();
+    void usageErrors();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void unreadableSettingsFailTheRun();
+};
+
+void TestCliUsage::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named"); // what the message must name
+
+    const auto row = [](const char *name, const QStringList &arguments, const char *named) {
+        QTest::newRow(name) << arguments << QString::fromUtf8(named);
+    };
+    row("size 0", burnWith({"--size", "0"}), "--size");
+    row("size 51", burnWith({"--size", "51"}), "--size");
+    row("size with a sign", burnWith({"--size", "+5"}), "--size");
+    row("size not a number", burnWith({"--size=big"}), "--size");
+    row("spacing 11", burnWith({"--spacing", "11"}), "--spacing");
+    row("spacing below 0", burnWith({"--spacing", "-1"}), "--spacing");
+    row("colour green", burnWith({"--colour", "green"}), "green");
+    row("position middle", burnWith({"--position", "middle"}), "middle");
+    row("mode fast", burnWith({"--mode", "fast"}), "fast");
+    row("font with a comma", burnWith({"--font", "Arial,Bold"}), "--font");
+    row("empty output", burnWith({"--output="}), "--output");
+    row("format xyz", {"generate", "--format", "xyz", "talk.mp4"}, "xyz");
+    row("generate without a video", {"generate", "--format", "both"}, "VIDEO");
+    row("burn without a video", {"burn", "--subtitles", "talk.srt"}, "VIDEO");
+    row("burn without subtitles", {"burn", "talk.mp4"}, "--subtitles");
+    row("burn with two videos", {"burn", "--subtitles", "talk.srt", "a.mp4", "b.mp4"}, "VIDEO");
+    row("unknown option", {"generate", "--bogus", "talk.mp4"}, "bogus");
+    row("option of the other command", {"generate", "--colour", "red", "talk.mp4"}, "--colour");
+    row("missing value", {"generate", "talk.mp4", "--format"}, "--format");
+    row("unknown command", {"frobnicate", "talk.mp4"}, "frobnicate");
+    row("mistyped command", {"genrate", "talk.mp4"}, "genrate");
+}
+
+void TestCliUsage::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    clitest::Sandbox box;
+    QVERIFY(box.isValid());
+
+    const clitest::RunResult result = box.run(arguments);
+    QVERIFY2(result.exitCode == 2, qPrintable(result.describe()));
+    QVERIFY2(result.out.isEmpty(), qPrintable(result.describe()));
+    const QString firstLine = clitest::linesOf(result.err).value(0);
+    QVERIFY2(firstLine.startsWith(QStringLiteral("orvendel-subtitler: ")) && firstLine.contains(named),
+             qPrintable(result.describe()));
+    QVERIFY2(showsUsage(result.err), qPrintable(result.describe()));
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+void TestCliUsage::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("version");
+
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << false;
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << false;
+    QTest::newRow("generate --help") << QStringList{QStringLiteral("generate"), QStringLiteral("--help")} << false;
+    QTest::newRow("help wins over a wrong value")
+        << QStringList{QStringLiteral("burn"), QStringLiteral("--size"), QStringLiteral("99"), QStringLiteral("-h")}
+        << false;
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << true;
+    QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << true;
+}
+
+void TestCliUsage::helpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, version);
+    clitest::Sandbox box;
+    QVERIFY(box.isValid());
+
+    const clitest::RunResult result = box.run(arguments);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.describe()));
+    if (version)
+        QCOMPARE(result.out, QByteArray("orvendel-subtitler " SUBTITLER_VERSION "\n"));
+    else
+        QVERIFY2(showsUsage(result.out), qPrintable(result.describe()));
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+// The settings are read before any work; a broken file names itself.
+void TestCliUsage::unreadableSettingsFailTheRun()
+{
+    clitest::Sandbox box;
+    QVERIFY(box.isValid());
+    QFile settings(box.settingsFile());
+    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(settings.write(QByteArray("[General]\nasr_host=a\0b\n", 21)) == 21);
+    settings.close();
+
+    const clitest::RunResult result = box.run({QStringLiteral("generate"), QStringLiteral("../media/talk.mp4")});
+    QVERIFY2(result.exitCode == 1, qPrintable(result.describe()));
+    QVERIFY2(QString::fromUtf8(result.err).contains(box.settingsFile()), qPrintable(result.describe()));
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestCliUsage)
+#include "tst_cliusage.moc"
