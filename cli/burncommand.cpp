@@ -22,6 +22,9 @@ QString burnOne(const BurnRequest &request, CommandContext &context)
         CommandSteps::refuseExisting({output});
     if (!QFileInfo(request.video.path).isFile())
         throw CommandError(QStringLiteral("no video file at %1").arg(request.video.path));
+    const QString folder = QFileInfo(output).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw CommandError(QStringLiteral("the folder %1 of the output does not exist").arg(folder));
 
     ControlSnapshot snapshot = request.controls;
     snapshot.filename = request.video.path;

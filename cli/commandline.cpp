@@ -109,6 +109,9 @@ int run(int argc, char *argv[])
 {
     // Before any thread exists, so that every thread inherits the mask.
     Interrupts::block();
+    // A reader of the progress that goes away (| head) must not end the run
+    // before it has cleaned up; the lost lines are simply not written.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
 
     CommandRequest request;

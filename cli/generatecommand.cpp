@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "asrsettings.h"
 #include "generationjob.h"
 #include "joberror.h"
 #include "subrip.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QVariant>
 
 namespace {
 
@@ -94,6 +96,15 @@ QString generateOne(const GenerateRequest &request, const NamedFile &video, cons
 int runGenerate(const GenerateRequest &request, const AppSettings &settings, CommandContext &context)
 {
     const RecognitionSetup recognition{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
+    // The job checks these too, for each video; a malformed setting is said
+    // once, before any work.
+    try {
+        parseAsrSettings(recognition.asr_host, QVariant(recognition.asr_credentials), recognition.asr_ca_file);
+    } catch (const std::exception &error) {
+        context.printer.message(QStringLiteral("orvendel-subtitler: %1: %2")
+                                    .arg(Settings::filePath(), QString::fromUtf8(error.what())));
+        return ExitStatus::failed;
+    }
     int failures = 0;
     for (const NamedFile &video : request.videos) {
         if (context.stop.stop_requested())

@@ -235,6 +235,7 @@ void TestCliBurn::existingFilesAreKept_data()
     row("the video as its own output", args({"--output", "../media/clip.mp4", "--overwrite"}), "", 1,
         "media/clip.mp4");
     row("missing subtitles file", args({"--subtitles", "../media/none.srt"}), "", 1, "media/none.srt");
+    row("missing output folder", args({"--output", "../none/clip.mp4"}), "", 1, "none");
 }
 
 void TestCliBurn::existingFilesAreKept()

@@ -43,6 +43,7 @@ private slots:
     void usageErrors();
     void helpAndVersion_data();
     void helpAndVersion();
+    void unreadableSettingsFailTheRun_data();
     void unreadableSettingsFailTheRun();
 };
 
@@ -128,19 +129,39 @@ void TestCliUsage::helpAndVersion()
     QCOMPARE(box.leftInTmp(), QStringList());
 }
 
-// The settings are read before any work; a broken file names itself.
+void TestCliUsage::unreadableSettingsFailTheRun_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("a NUL byte") << QByteArray("[General]\nasr_host=a\0b\n", 21) << QString();
+    // The keys themselves are never quoted.
+    QTest::newRow("a short secret key")
+        << QByteArray("[General]\nasr_host=127.0.0.1:9\n"
+                      "asr_credentials=0123456789abcdef0123456789abcdef:fedcba9876543210fedcba987654321\n")
+        << QStringLiteral("asr_credentials");
+}
+
+// The settings are read and checked before any work; the message names the
+// file and, for a malformed value, its key.
 void TestCliUsage::unreadableSettingsFailTheRun()
 {
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, named);
     clitest::Sandbox box;
     QVERIFY(box.isValid());
-    QFile settings(box.settingsFile());
-    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QVERIFY(settings.write(QByteArray("[General]\nasr_host=a\0b\n", 21)) == 21);
-    settings.close();
+    QFile file(box.settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(settings) == settings.size());
+    file.close();
 
     const clitest::RunResult result = box.run({QStringLiteral("generate"), QStringLiteral("../media/talk.mp4")});
     QVERIFY2(result.exitCode == 1, qPrintable(result.describe()));
-    QVERIFY2(QString::fromUtf8(result.err).contains(box.settingsFile()), qPrintable(result.describe()));
+    const QStringList lines = clitest::linesOf(result.err);
+    QVERIFY2(lines.size() == 2 && lines.last().isEmpty(), qPrintable(result.describe()));
+    QVERIFY2(lines.first().contains(box.settingsFile()) && lines.first().contains(named), qPrintable(result.describe()));
+    QVERIFY2(!result.err.contains("0123456789abcdef") && !result.err.contains("fedcba987654321"),
+             qPrintable(result.describe()));
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
     QCOMPARE(box.leftInTmp(), QStringList());
 }
