@@ -103,7 +103,10 @@ bool MyMainWindow::allowclose()
     }
     if (!m_closeAgreed && m_edited) {
         askbeforediscarding([this] {
+            // Given up on purpose: the recovery file does not bring them back.
             m_closeAgreed = true;
+            m_autosave.stop();
+            QFile::remove(m_recoveryPath);
             close();
         });
         return false;
@@ -128,10 +131,8 @@ void MyMainWindow::askbeforediscarding(std::function<void()> proceed)
         if (button == exportButton) {
             exportthen(proceed);
         } else if (button == discardButton) {
-            // Discarded on purpose: the recovery file does not bring them back.
-            m_edited = false;
-            m_autosave.stop();
-            QFile::remove(m_recoveryPath);
+            // The edits stay in the table (and the recovery file) until new
+            // rows replace them; a job that fails first leaves them there.
             proceed();
         }
     });

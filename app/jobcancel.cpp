@@ -31,7 +31,7 @@ void MyMainWindow::showstatus(const QString &text)
     if (text.isEmpty())
         clearnotice();
     else
-        setnotice(text, text);
+        setstatusline(text); // whole: it is short, and the figures matter
 }
 
 void MyMainWindow::keeprowsbefore()

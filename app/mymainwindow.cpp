@@ -129,7 +129,12 @@ void MyMainWindow::queryok()
                                       QStringLiteral("mp4文件 (*.mp4);;MP4文件 (*MP4);;全部文件 (*)"));
     if (chosen.isEmpty())
         return; // cancelled: the previous choice stays
-    filename = QDir::toNativeSeparators(chosen);
+    choosevideo(chosen);
+}
+
+void MyMainWindow::choosevideo(const QString &path)
+{
+    filename = QDir::toNativeSeparators(path);
     filedir->setText(filename);
 }
 
@@ -330,6 +335,12 @@ void MyMainWindow::setnotice(const QString &text, const QString &detail)
 {
     progressBar->setFormat(QStringLiteral("%p%  ") + literalForFormat(shortened(text, progressBar)));
     progressBar->setToolTip(detail);
+}
+
+void MyMainWindow::setstatusline(const QString &text)
+{
+    progressBar->setFormat(QStringLiteral("%p%  ") + literalForFormat(text));
+    progressBar->setToolTip(text);
 }
 
 void MyMainWindow::clearnotice()

@@ -39,6 +39,9 @@ public:
     // Fills the table header and the font list.
     void insideui();
 
+    // The video to work on, as if picked with 选择视频.
+    void choosevideo(const QString &path);
+
     // The controls as they stand; the table rows only when `withRows`.
     ControlSnapshot snapshot(bool withRows) const;
 
@@ -124,6 +127,7 @@ private:
     JobOutlet makeOutlet();
     void setJobButtonsEnabled(bool enabled);
     void setnotice(const QString &text, const QString &detail);
+    void setstatusline(const QString &text);
     void clearnotice();
 
     QString m_fontDirectory;

@@ -145,13 +145,14 @@ AppSettings parse(const QByteArray &text, const QString &path)
     bool ours = true; // keys before any section, and those of [General]
     qsizetype begin = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     for (int line = 1; begin < text.size(); ++line) {
-        qsizetype end = text.indexOf('\n', begin);
-        if (end < 0)
-            end = text.size();
-        QByteArray bytes = text.mid(begin, end - begin);
+        // LF, CR LF and a lone CR (old Mac files) each end a line.
+        qsizetype end = begin;
+        while (end < text.size() && text.at(end) != '\n' && text.at(end) != '\r')
+            ++end;
+        const QByteArray bytes = text.mid(begin, end - begin);
         begin = end + 1;
-        if (bytes.endsWith('\r'))
-            bytes.chop(1);
+        if (end + 1 < text.size() && text.at(end) == '\r' && text.at(end + 1) == '\n')
+            ++begin;
 
         const QString content = decodeLine(bytes, path, line).trimmed();
         if (content.isEmpty() || content.startsWith(QLatin1Char(';')) || content.startsWith(QLatin1Char('#')))

@@ -1,8 +1,12 @@
 #include "apptesthelpers.h"
 #include "screenkeeper.h"
 #include "windowfixture.h"
+#include "joberror.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QMessageBox>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -113,6 +117,9 @@ private slots:
     void noticeFromJob_data();
     void noticeFromJob();
     void closingTheWindowWaitsForTheJob();
+    void escCancelsAndPutsTheTableBack();
+    void cancelOnlyWhileAJobRuns();
+    void statusLineBesideTheValue();
 
 private:
     std::unique_ptr<MyMainWindow> makeWindow(JobBody generation, JobBody burnin);
@@ -504,6 +511,104 @@ void JobsTest::closingTheWindowWaitsForTheJob()
         if (line.startsWith(QStringLiteral("probe: ")))
             lines << line.mid(7);
     QCOMPARE(lines, (QStringList{"window hidden", "loop ended", "job ended", "window destroyed", "exit 0"}));
+}
+
+void JobsTest::escCancelsAndPutsTheTableBack()
+{
+    const SubtitleRows before{{"00:00:01.00", "00:00:02.00", QStringLiteral("原来的")}};
+    auto window = makeWindow(
+        [](const ControlSnapshot &, const JobOutlet &out) {
+            out.signal1(QStringLiteral("10"));
+            out.rowsready(SubtitleRows{{"00:00:00.00", "00:00:05.00", QStringLiteral("新的")}});
+            while (!out.cancel.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            throw JobCancelled();
+        },
+        apptest::idleBody());
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->filltable(before);
+    window->tableWidget->item(0, 2)->setText(QStringLiteral("改过的"));
+    const SubtitleRows edited = window->tablerows();
+
+    window->tableWidget->clearFocus();
+    apptest::StderrCapture errors;
+    QTest::mouseClick(window->pushButton_4, Qt::LeftButton); // edited: asks first
+    QMessageBox *question = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((question = window->findChild<QMessageBox *>()) != nullptr, kPatience);
+    for (QAbstractButton *button : question->buttons())
+        if (button->text() == QStringLiteral("放弃修改"))
+            button->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cells(window->tableWidget, 0).at(2), QStringLiteral("新的"), kPatience);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(*window), kPatience);
+
+    QCOMPARE(errors.text(), QStringLiteral("generation job cancelled\n"));
+    QCOMPARE(window->tablerows(), edited);
+    QVERIFY(window->tableEdited()); // still never exported
+    QCOMPARE(window->progressBar->value(), 10);
+    QCOMPARE(visibleText(window->progressBar), QStringLiteral("10%  已取消"));
+    QVERIFY(!window->actionCancel->isEnabled());
+}
+
+void JobsTest::cancelOnlyWhileAJobRuns()
+{
+    apptest::Gate release;
+    auto window = makeWindow(
+        [&release](const ControlSnapshot &, const JobOutlet &out) {
+            out.signal1(QStringLiteral("30"));
+            release.wait();
+        },
+        apptest::idleBody());
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    // No job: Esc and the menu do nothing.
+    QVERIFY(!window->actionCancel->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QCOMPARE(window->progressBar->format(), QStringLiteral("%p%"));
+    emit window->progressBar->customContextMenuRequested(QPoint(3, 3));
+    QMenu *menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = window->progressBar->findChild<QMenu *>()) != nullptr, kPatience);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("取消任务"));
+    QVERIFY(!menu->actions().first()->isEnabled());
+    menu->close();
+
+    // While one runs, the menu's action is what cancels it.
+    QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
+    QVERIFY(window->actionCancel->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(window->progressBar->value(), 30, kPatience);
+    release.open(); // this body does not listen; it ends on its own
+    QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(*window), kPatience);
+    QVERIFY(!window->actionCancel->isEnabled());
+    QCOMPARE(window->progressBar->format(), QStringLiteral("%p%"));
+}
+
+void JobsTest::statusLineBesideTheValue()
+{
+    apptest::Gate release;
+    auto window = makeWindow(apptest::idleBody(), [&release](const ControlSnapshot &, const JobOutlet &out) {
+        out.signal1(QStringLiteral("23"));
+        out.status(QStringLiteral("编码 04:10 / 20:00，剩余约 03:25"));
+        release.wait();
+        out.status(QString());
+        out.signal1(QStringLiteral("100"));
+    });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::mouseClick(window->pushButton_3, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleText(window->progressBar), QStringLiteral("23%  编码 04:10 / 20:00，剩余约 03:25"),
+                              kPatience);
+    QCOMPARE(window->progressBar->value(), 23);
+    release.open();
+    QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(*window), kPatience);
+    QCOMPARE(window->progressBar->value(), 100);
+    QCOMPARE(window->progressBar->format(), QStringLiteral("%p%"));
 }
 
 APPTEST_MAIN(JobsTest)

@@ -176,8 +176,8 @@ void TableKeepingTest::actionsHaveTheirTextsAndKeys()
     for (QAction *action : menu->actions())
         if (!action->isSeparator())
             shown << action->text();
-    QCOMPARE(shown, (QStringList{QStringLiteral("插入行"), QStringLiteral("删除行"), QStringLiteral("导入字幕…"),
-                                 QStringLiteral("导出字幕…")}));
+    QCOMPARE(shown, (QStringList{QStringLiteral("插入行"), QStringLiteral("删除行"), QStringLiteral("预览字幕效果"),
+                                 QStringLiteral("导入字幕…"), QStringLiteral("导出字幕…")}));
     menu->close();
 }
 

@@ -63,7 +63,18 @@ JobOutlet OutletRecorder::outlet()
         m_notices.append(message);
         m_journal.append(QStringLiteral("notice"));
     };
+    outlet.status = [this](const QString &text) {
+        const std::lock_guard guard(m_lock);
+        m_statuses.append(text);
+    };
+    outlet.cancel = m_stop.get_token();
     return outlet;
+}
+
+QStringList OutletRecorder::statuses() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_statuses;
 }
 
 QStringList OutletRecorder::progress() const

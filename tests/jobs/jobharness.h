@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 
 namespace jobtest {
 
@@ -28,6 +29,10 @@ public:
     QStringList progress() const;
     QList<SubtitleRows> rowsSent() const;
     QStringList notices() const;
+    // The status lines in order (an empty one clears the last).
+    QStringList statuses() const;
+    // Cancels the job that runs with this outlet.
+    void cancel() { m_stop.request_stop(); }
 
     // Everything in the order it happened: "progress <value>", "rows <count>",
     // "notice", and whatever note() added (such as the waits).
@@ -40,6 +45,8 @@ private:
     QStringList m_progress;
     QList<SubtitleRows> m_rows;
     QStringList m_notices;
+    QStringList m_statuses;
+    std::stop_source m_stop;
 };
 
 // The waits a job asks for, in order, in milliseconds. By default nothing is

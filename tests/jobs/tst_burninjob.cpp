@@ -172,11 +172,14 @@ private slots:
     void failures();
     void earlierResultChosenAsVideoIsKept_data();
     void earlierResultChosenAsVideoIsKept();
+    void encoderReportBecomesStatusLines();
+    void cancelStopsFfmpegAndKeepsTheEarlierVideo();
 
 private:
     QTemporaryDir m_fixtures;
     QString m_clip;
     QString m_short;
+    QString m_twentyMinutes;
 };
 
 void TestBurnInJob::initTestCase()
@@ -186,6 +189,15 @@ void TestBurnInJob::initTestCase()
     QVERIFY(testsupport::makeTestVideo(m_clip, 5, true));
     m_short = m_fixtures.filePath(QStringLiteral("short.final.mp4"));
     QVERIFY(testsupport::makeTestVideo(m_short, 2, true));
+    // Twenty minutes of a tiny picture: cheap to make, and ffprobe's duration
+    // is exact.
+    m_twentyMinutes = m_fixtures.filePath(QStringLiteral("lecture.mp4"));
+    const testsupport::ProgramResult made = testsupport::runProgram(
+        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                   QStringLiteral("-i"), QStringLiteral("color=c=gray:s=16x16:r=1:d=1200"),
+                                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                                   QStringLiteral("ultrafast"), m_twentyMinutes});
+    QVERIFY2(made.started && made.exitCode == 0, made.output.constData());
 }
 
 void TestBurnInJob::styleFromChoices_data()
@@ -530,6 +542,78 @@ void TestBurnInJob::earlierResultChosenAsVideoIsKept()
     QCOMPARE(recorder.progress(), (QStringList{QStringLiteral("0"), QStringLiteral("20")}));
     QCOMPARE(testsupport::readAll(burned), before);
     QCOMPARE(transcoder.listedchildren(), std::size_t(0));
+}
+
+// A stand-in ffmpeg writes a scripted progress report, block by block as the
+// test lets it; the job turns each block into a status line beside the
+// poll's values, from the report and ffprobe's duration of the real video.
+void TestBurnInJob::encoderReportBecomesStatusLines()
+{
+    testsupport::WorkDir dir;
+    const QString program = dir.filePath(QStringLiteral("fake-ffmpeg"));
+    QVERIFY(jobtest::writeFakeFfmpeg(program, "printf 'frame=6000\\nout_time_us=250000000\\nspeed=4.634x\\nprogress=continue\\n'\n"
+                                              "printf x > \"$out\"\n"
+                                              "while [ ! -e second ]; do sleep 0.01; done\n"
+                                              "printf 'out_time=00:10:00.000000\\nspeed=2x\\nprogress=continue\\n'\n"
+                                              "printf y >> \"$out\"\n"
+                                              "while [ ! -e finish ]; do sleep 0.01; done\n"
+                                              "printf 'out_time_us=1200000000\\nspeed=2x\\nprogress=end\\n'\n"
+                                              "exit 0"));
+    Transcoder transcoder(program);
+    const auto stopStandIn = qScopeGuard([&transcoder] { transcoder.stopchildren(); });
+    jobtest::OutletRecorder recorder;
+    // Each sample lets the stand-in go on once the line of its last block is out.
+    jobtest::WaitLog waits([&recorder](std::chrono::milliseconds duration) {
+        if (duration != 3s)
+            return;
+        const QString shown = recorder.statuses().value(recorder.statuses().size() - 1);
+        if (shown.startsWith(QStringLiteral("编码 04:10")))
+            testsupport::writeAll(QStringLiteral("second"), {});
+        else if (shown.startsWith(QStringLiteral("编码 10:00")))
+            testsupport::writeAll(QStringLiteral("finish"), {});
+        QThread::msleep(5);
+    });
+    BurnInJob job(transcoder, waits.sleeper());
+    const QString failure = runJob(job, snapshotFor(m_twentyMinutes, red, bottom, plainMode), recorder.outlet());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QCOMPARE(recorder.statuses(), (QStringList{QStringLiteral("编码 04:10 / 20:00，剩余约 03:25"),
+                                               QStringLiteral("编码 10:00 / 20:00，剩余约 05:00"), QString()}));
+    // The bar's values are the poll's alone: two growths, then the end.
+    QCOMPARE(recorder.progress(), (QStringList{QStringLiteral("0"), QStringLiteral("20"), QStringLiteral("20"),
+                                               QStringLiteral("20"), QStringLiteral("100")}));
+    QCOMPARE(testsupport::readAll(Workspace::ffvideopath(m_twentyMinutes)), QByteArray("xy"));
+}
+
+// Cancelled while ffmpeg writes: ffmpeg ends at once, its partial file goes,
+// the earlier video of the same name stays, and no later step runs.
+void TestBurnInJob::cancelStopsFfmpegAndKeepsTheEarlierVideo()
+{
+    testsupport::WorkDir dir;
+    const QString program = dir.filePath(QStringLiteral("fake-ffmpeg"));
+    QVERIFY(jobtest::writeFakeFfmpeg(program, "printf partial > \"$out\"\nexec sleep 600"));
+    Workspace::resetworkspace();
+    const QString earlier = Workspace::ffvideopath(m_clip);
+    QVERIFY(testsupport::writeAll(earlier, "an earlier burned video"));
+
+    Transcoder transcoder(program);
+    const auto stopStandIn = qScopeGuard([&transcoder] { transcoder.stopchildren(); });
+    jobtest::OutletRecorder recorder;
+    const QString partial = partialPath(earlier);
+    jobtest::WaitLog waits([&recorder, partial](std::chrono::milliseconds duration) {
+        if (duration == 3s && QFileInfo(partial).size() > 0)
+            recorder.cancel(); // the user presses Esc while ffmpeg writes
+        QThread::msleep(5);
+    });
+    BurnInJob job(transcoder, waits.sleeper());
+    const QString failure = runJob(job, snapshotFor(m_clip, red, bottom, plainMode), recorder.outlet());
+
+    QCOMPARE(failure, QStringLiteral("cancelled"));
+    QCOMPARE(transcoder.listedchildren(), std::size_t(0));
+    QVERIFY(!QFileInfo::exists(partial));
+    QCOMPARE(testsupport::readAll(earlier), QByteArray("an earlier burned video"));
+    QCOMPARE(jobtest::folderEntries(Workspace::newVideoName()), QStringList{QFileInfo(earlier).fileName()});
+    QVERIFY(!recorder.progress().contains(QStringLiteral("100")));
 }
 
 QTEST_GUILESS_MAIN(TestBurnInJob)

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <thread>
 #include <algorithm>
 #include <cmath>
 
@@ -133,6 +134,8 @@ private slots:
     void failingServiceLeavesTextsEmpty();
     void secondVideoShowsOnlyItsOwnTexts();
     void textsAndFontNamesStayData();
+    void cancelDuringExtraction();
+    void cancelDuringRecognition();
 
 private:
     RecognitionSetup recognition(bool trustTestCa = true) const;
@@ -567,6 +570,61 @@ void TestGenerationJob::textsAndFontNamesStayData()
     QCOMPARE(recorder.rowsSent().size(), 1);
     QCOMPARE(recorder.rowsSent().first(), expected.rows);
     QCOMPARE(recorder.progress().last(), QStringLiteral("100"));
+}
+
+// Cancelled while ffmpeg extracts: ffmpeg ends at once and no later step runs.
+void TestGenerationJob::cancelDuringExtraction()
+{
+    testsupport::WorkDir dir;
+    const QString program = dir.filePath(QStringLiteral("fake-ffmpeg"));
+    QVERIFY(jobtest::writeFakeFfmpeg(program, ": > extracting\nexec sleep 600"));
+    Transcoder transcoder(program);
+    jobtest::OutletRecorder recorder;
+    std::thread user([&recorder] {
+        while (!QFileInfo::exists(QStringLiteral("extracting")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        recorder.cancel();
+    });
+    GenerationJob job(transcoder, recognition(), stoppableSleeper(recorder.outlet().cancel));
+    const QString failure = runJob(job, snapshotFor(m_threePhrases.video, karaokeMode), recorder.outlet());
+    user.join();
+
+    QCOMPARE(failure, QStringLiteral("cancelled"));
+    QCOMPARE(recorder.journal(), QStringList{QStringLiteral("progress 10")});
+    QCOMPARE(transcoder.listedchildren(), std::size_t(0));
+    QCOMPARE(m_server->requestCount(), 0);
+    QVERIFY(jobtest::folderEntries(Workspace::newWavName()).isEmpty());
+}
+
+// Cancelled while the service holds every reply: the attempts in flight are
+// abandoned, no worker starts another, and nothing reaches the table.
+void TestGenerationJob::cancelDuringRecognition()
+{
+    testsupport::WorkDir dir;
+    ScriptedReply slow = ScriptedReply::json(textReply(QStringLiteral("太晚了")));
+    slow.delay = std::chrono::seconds(30);
+    m_server->setResponder([slow](const RecordedRequest &) { return slow; });
+
+    Transcoder transcoder;
+    jobtest::OutletRecorder recorder;
+    HttpsTestServer *server = m_server.get();
+    std::thread user([&recorder, server] {
+        while (server->requestCount() < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        recorder.cancel();
+    });
+    GenerationJob job(transcoder, recognition(), stoppableSleeper(recorder.outlet().cancel));
+    const QString failure = runJob(job, snapshotFor(m_threePhrases.video, karaokeMode), recorder.outlet());
+    user.join();
+
+    QCOMPARE(failure, QStringLiteral("cancelled"));
+    QVERIFY(recorder.rowsSent().isEmpty());
+    QCOMPARE(recorder.progress(), (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
+    // One attempt per segment at most: nothing was tried again.
+    const int asked = m_server->requestCount();
+    QVERIFY2(asked >= 1 && asked <= 3, qPrintable(QString::number(asked)));
+    QTest::qWait(1000);
+    QCOMPARE(m_server->requestCount(), asked);
 }
 
 QTEST_GUILESS_MAIN(TestGenerationJob)

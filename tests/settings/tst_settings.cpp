@@ -214,6 +214,8 @@ void SettingsTest::valuesAreVerbatimUtf8_data()
     crlf.replace("\n", "\r\n");
     QTest::newRow("CR LF line ends") << crlf << fonts << home << QStringLiteral("识别.例子.测试") << ca
                                      << QStringList{QStringLiteral("键:密钥"), QStringLiteral("二:三")};
+    QTest::newRow("lone CR line ends") << QByteArray("font_directory=/fonts\rasr_host=asr.example.com\r") << QStringLiteral("/fonts")
+                                       << QString() << QStringLiteral("asr.example.com") << QString() << QStringList();
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[General]\r\nfont_directory=/字体\r\n") << QStringLiteral("/字体")
                                      << QString() << QString() << QString() << QStringList();
 
