@@ -53,8 +53,10 @@ void MyMainWindow::previewsubtitles()
         connect(m_previewer, &Previewer::failed, this, fail);
         connect(m_previewer, &Previewer::rendered, this, [this](const QImage &frame) {
             auto *window = findChild<PreviewWindow *>(QStringLiteral("previewWindow"), Qt::FindDirectChildrenOnly);
-            if (window == nullptr)
+            if (window == nullptr) {
                 window = new PreviewWindow(this);
+                window->addAction(actionPreview); // Ctrl+P there too
+            }
             window->showframe(frame);
             // An earlier preview's failure no longer holds; a job's notice stays.
             if (progressBar->toolTip().startsWith(failurePrefix))

@@ -14,6 +14,8 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     setObjectName(QStringLiteral("previewWindow"));
     setWindowTitle(QStringLiteral("字幕预览"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The keys stay with the table: edit, preview again, edit.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setMinimumSize(160, 90);
 }
 
