@@ -72,12 +72,12 @@ int runCommand(const CommandRequest &request)
     quietTraces();
 
     int status = ExitStatus::failed;
-    int interrupt = 0;
+    const std::stop_source stop; // requested by an interrupt, and by nothing else
     {
         ProgressPrinter printer(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1);
         Transcoder transcoder;
-        CommandContext context{printer, transcoder, std::stop_source()};
-        InterruptWatch watch(context.stop, [&printer](int) {
+        CommandContext context{printer, transcoder, stop};
+        const InterruptWatch watch(stop, [&printer](int) {
             printer.message(QStringLiteral("orvendel-subtitler: interrupted; stopping"));
         });
         try {
@@ -86,14 +86,14 @@ int runCommand(const CommandRequest &request)
         } catch (const std::exception &error) {
             printer.message(QStringLiteral("orvendel-subtitler: %1").arg(QString::fromUtf8(error.what())));
         }
-        // Whatever ffmpeg the jobs started has ended by now; a stop asked
-        // for late still ends the run as interrupted.
+        // The jobs have ended their ffmpeg already; this is the last word.
         transcoder.stopchildren();
-        interrupt = watch.signal();
     }
     if (!work.remove())
         runFailure(QStringLiteral("could not remove the working folder %1").arg(work.path()));
-    return interrupt != 0 ? ExitStatus::interrupted : status;
+    // The watch has ended: a signal that came while it ran, however late, has
+    // requested the stop by now.
+    return stop.stop_requested() ? ExitStatus::interrupted : status;
 }
 
 } // namespace
