@@ -1,10 +1,14 @@
 #include "startup.h"
 
+#include "jobwiring.h"
 #include "mymainwindow.h"
+#include "settings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <cstdio>
 
 namespace Startup {
 
@@ -33,6 +37,81 @@ void prependToSearchPath(const QString &folder)
 {
     const QString joined = searchPathWith(folder, qEnvironmentVariable("PATH"));
     qputenv("PATH", QFile::encodeName(joined));
+}
+
+Placement placementFor(const QString &programDir, const QString &dataHome)
+{
+    Placement placement;
+    const QString shared = QDir::cleanPath(programDir + QStringLiteral("/../share/orvendel-subtitler/system"));
+    if (QFileInfo(shared).isDir() && QFileInfo(programDir).fileName() == QLatin1String("bin")) {
+        placement.installed = true;
+        placement.pictures = shared;
+        placement.workFolder = QDir::cleanPath(dataHome + QStringLiteral("/OrvendelAI"));
+    } else {
+        placement.pictures = QDir::current().absoluteFilePath(QStringLiteral("system"));
+        placement.workFolder = QDir::currentPath();
+    }
+    return placement;
+}
+
+Placement placementFor(const QString &programDir)
+{
+    return placementFor(programDir, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+bool settleIn(const Placement &placement)
+{
+    if (!placement.installed)
+        return true;
+    const QString folder = placement.workFolder;
+    if (!QDir().mkpath(folder) || !QDir::setCurrent(folder)) {
+        std::fprintf(stderr, "orvendel-subtitler: cannot work in %s\n", qUtf8Printable(folder));
+        return false;
+    }
+    // ./system shows the installed pictures; a link left by an earlier
+    // version (or pointing elsewhere) is renewed, anything else is the
+    // user's and stays.
+    const QString system = QDir(folder).filePath(QStringLiteral("system"));
+    const QFileInfo found(system);
+    if (found.isSymLink() && found.symLinkTarget() != placement.pictures)
+        QFile::remove(system);
+    if (!QFileInfo(system).exists() && !QFileInfo(system).isSymLink())
+        QFile::link(placement.pictures, system);
+    return true;
+}
+
+QString videoArgument(const QStringList &arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (!argument.isEmpty() && !argument.startsWith(QLatin1Char('-')))
+            return QFileInfo(argument).absoluteFilePath();
+    }
+    return {};
+}
+
+WindowStart startwindow(const QString &programDir, const QStringList &arguments)
+{
+    WindowStart start;
+    // Made absolute before the working folder may become the current one.
+    const QString video = videoArgument(arguments);
+    if (!settleIn(placementFor(programDir))) {
+        start.failure = 1;
+        return start;
+    }
+    AppSettings settings;
+    try {
+        settings = Settings::load();
+    } catch (const SettingsError &error) {
+        std::fprintf(stderr, "orvendel-subtitler: %s\n", error.what());
+        start.failure = 1;
+        return start;
+    }
+    JobBodies jobs = wireJobs(settings);
+    start.window = std::make_unique<MyMainWindow>(settings, std::move(jobs.generation), std::move(jobs.burnin));
+    if (!video.isEmpty())
+        start.window->choosevideo(video);
+    return start;
 }
 
 int runWindow(QApplication &app, std::unique_ptr<MyMainWindow> window)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class StartupTest : public QObject {
@@ -12,6 +13,11 @@ private slots:
     void programDirectoryIsTheExecutablesFolder();
     void programDirectoryFallsBackToArgv0();
     void prependPutsTheFolderFirst();
+    void placementFromTheProgramsOwnFolder_data();
+    void placementFromTheProgramsOwnFolder();
+    void installedProgramSettlesInTheUsersFolder();
+    void videoArgument_data();
+    void videoArgument();
 };
 
 void StartupTest::searchPathWith_data()
@@ -54,6 +60,85 @@ void StartupTest::prependPutsTheFolderFirst()
     qputenv("PATH", before);
     QCOMPARE(after, QDir::toNativeSeparators(QStringLiteral("/opt/orvendel test")) + QDir::listSeparator()
                         + QString::fromLocal8Bit(before));
+}
+
+void StartupTest::placementFromTheProgramsOwnFolder_data()
+{
+    QTest::addColumn<QString>("layout"); // folders made under a temporary root
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("installed");
+
+    QTest::newRow("installed under a prefix") << "usr/bin,usr/share/orvendel-subtitler/system" << "usr/bin" << true;
+    QTest::newRow("installed under /opt-like prefix") << "opt/字幕/bin,opt/字幕/share/orvendel-subtitler/system"
+                                                    << "opt/字幕/bin" << true;
+    QTest::newRow("build tree") << "build/release/bin,build/release/bin/system" << "build/release/bin" << false;
+    QTest::newRow("copied anywhere with its pictures") << "somewhere/system" << "somewhere" << false;
+    QTest::newRow("pictures beside but not in share") << "usr/bin,usr/bin/system" << "usr/bin" << false;
+}
+
+void StartupTest::placementFromTheProgramsOwnFolder()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, program);
+    QFETCH(bool, installed);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QString &folder : layout.split(QLatin1Char(',')))
+        QVERIFY(QDir(root.path()).mkpath(folder));
+    const QString unrelated = root.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(unrelated + QStringLiteral("/share/orvendel-subtitler/system")));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(unrelated)); // the current folder never decides
+
+    const Startup::Placement placement = Startup::placementFor(root.filePath(program), root.filePath(QStringLiteral("data")));
+    QDir::setCurrent(before);
+    QCOMPARE(placement.installed, installed);
+    if (installed) {
+        QCOMPARE(placement.pictures,
+                 QDir::cleanPath(root.filePath(program) + QStringLiteral("/../share/orvendel-subtitler/system")));
+        QCOMPARE(placement.workFolder, root.filePath(QStringLiteral("data/OrvendelAI")));
+    } else {
+        QCOMPARE(placement.workFolder, unrelated);
+    }
+}
+
+void StartupTest::installedProgramSettlesInTheUsersFolder()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("usr/bin")));
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("usr/share/orvendel-subtitler/system")));
+    const QString before = QDir::currentPath();
+    const Startup::Placement placement =
+        Startup::placementFor(root.filePath(QStringLiteral("usr/bin")), root.filePath(QStringLiteral("home/.local/share")));
+    QVERIFY(Startup::settleIn(placement));
+    const QString now = QDir::currentPath();
+    QDir::setCurrent(before);
+
+    QCOMPARE(now, root.filePath(QStringLiteral("home/.local/share/OrvendelAI")));
+    const QFileInfo system(now + QStringLiteral("/system"));
+    QVERIFY(system.isSymLink());
+    QCOMPARE(system.symLinkTarget(), placement.pictures);
+    QVERIFY(Startup::settleIn(placement)); // a second start finds it all there
+    QDir::setCurrent(before);
+}
+
+void StartupTest::videoArgument_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("video");
+    const QString here = QDir::currentPath();
+    QTest::newRow("none") << QStringList{"orvendel-subtitler"} << QString();
+    QTest::newRow("absolute") << QStringList{"orvendel-subtitler", "/videos/会议 记录.mp4"} << "/videos/会议 记录.mp4";
+    QTest::newRow("relative, made absolute") << QStringList{"orvendel-subtitler", "talk.mp4"} << here + "/talk.mp4";
+    QTest::newRow("options passed over") << QStringList{"orvendel-subtitler", "--verbose", "talk.mp4"} << here + "/talk.mp4";
+}
+
+void StartupTest::videoArgument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, video);
+    QCOMPARE(Startup::videoArgument(arguments), video);
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
