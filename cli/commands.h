@@ -6,7 +6,6 @@
 #include "transcoder.h"
 
 #include <QString>
-#include <functional>
 #include <stdexcept>
 #include <stop_token>
 
@@ -43,16 +42,3 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
 // Burns the subtitle file into the video. Returns ExitStatus::done, failed
 // or interrupted.
 int runBurn(const BurnRequest &request, CommandContext &context);
-
-// Shared by both commands.
-namespace CommandSteps {
-
-// Throws CommandError naming the first path at which anything exists (a
-// dangling link included).
-void refuseExisting(const QStringList &paths);
-
-// Runs `work` for one video under the printer's line: a failure is reported
-// on its own line with the exception's message. Returns whether it succeeded.
-bool runOne(CommandContext &context, const NamedFile &video, const std::function<QString()> &work);
-
-} // namespace CommandSteps

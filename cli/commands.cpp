@@ -1,9 +1,11 @@
 #include "commands.h"
 
 #include "asrsettings.h"
+#include "burninjob.h"
 #include "generationjob.h"
 #include "joberror.h"
 #include "subrip.h"
+#include "subtitlefile.h"
 #include "waits.h"
 #include "workspace.h"
 
@@ -12,6 +14,50 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QVariant>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+// Each video runs under the printer's line; the jobs' own code does the work.
+
+namespace {
+
+// Throws CommandError naming the first path at which anything exists (a
+// dangling link included).
+void refuseExisting(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        std::error_code error;
+        const auto kind = std::filesystem::symlink_status(QFile::encodeName(path).toStdString(), error).type();
+        if (kind == std::filesystem::file_type::not_found || kind == std::filesystem::file_type::none)
+            continue;
+        throw CommandError(QStringLiteral("%1 exists already; it is kept (--overwrite replaces it)").arg(path));
+    }
+}
+
+// Runs `work` for one video: its summary ends the video's line, a failure is
+// said on a line of its own with the exception's message. Returns whether it
+// succeeded.
+bool runOne(CommandContext &context, const NamedFile &video, const std::function<QString()> &work)
+{
+    context.printer.begin(video.given);
+    try {
+        context.printer.done(work());
+        return true;
+    } catch (const std::exception &error) {
+        // Whatever a stopped step threw (ffmpeg killed, a transfer
+        // abandoned), the video ended because the run was interrupted.
+        if (context.stop.stop_requested())
+            context.printer.done(QStringLiteral("interrupted"));
+        else
+            context.printer.failed(QString::fromUtf8(error.what()));
+    } catch (...) {
+        context.printer.failed(QStringLiteral("(no message)"));
+    }
+    return false;
+}
+
+} // namespace
 
 namespace {
 
@@ -61,7 +107,7 @@ QString generateOne(const GenerateRequest &request, const NamedFile &video, cons
     // Before any work: an output in the way stops this video only.
     const GeneratedFiles files = filesFor(request, video);
     if (!request.overwrite)
-        CommandSteps::refuseExisting(files.all());
+        refuseExisting(files.all());
     if (!QFileInfo(video.path).isFile())
         throw CommandError(QStringLiteral("no video file at %1").arg(video.path));
 
@@ -83,7 +129,7 @@ QString generateOne(const GenerateRequest &request, const NamedFile &video, cons
         throw CommandError(QStringLiteral("cannot create the output folder %1").arg(folder));
     // Made by someone else while the job ran: still not ours to replace.
     if (!request.overwrite)
-        CommandSteps::refuseExisting(files.all());
+        refuseExisting(files.all());
     if (!files.srt.isEmpty())
         SubRip::writefile(files.srt, rows);
     if (!files.ass.isEmpty())
@@ -109,7 +155,7 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
     for (const NamedFile &video : request.videos) {
         if (context.stop.stop_requested())
             break;
-        if (!CommandSteps::runOne(context, video, [&] { return generateOne(request, video, recognition, context); }))
+        if (!runOne(context, video, [&] { return generateOne(request, video, recognition, context); }))
             ++failures;
     }
     if (context.stop.stop_requested())
@@ -121,4 +167,43 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
         return ExitStatus::failed;
     }
     return ExitStatus::done;
+}
+
+namespace {
+
+QString defaultOutput(const NamedFile &video)
+{
+    return QFileInfo(video.path).absolutePath() + QLatin1Char('/') + Workspace::stem(video.path)
+        + QStringLiteral(".subtitled.mp4");
+}
+
+QString burnOne(const BurnRequest &request, CommandContext &context)
+{
+    const QString output = request.output.isEmpty() ? defaultOutput(request.video) : request.output;
+    if (!request.overwrite)
+        refuseExisting({output});
+    if (!QFileInfo(request.video.path).isFile())
+        throw CommandError(QStringLiteral("no video file at %1").arg(request.video.path));
+    const QString folder = QFileInfo(output).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw CommandError(QStringLiteral("the folder %1 of the output does not exist").arg(folder));
+
+    ControlSnapshot snapshot = request.controls;
+    snapshot.filename = request.video.path;
+    snapshot.rowlist = readSubtitleFile(request.subtitles);
+    const JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [](const SubtitleRows &) {});
+    // The job's own steps: ffmpeg writes beside the output, which appears
+    // only once it has finished cleanly, and never over the source video.
+    BurnInJob(context.transcoder, stoppableSleeper(outlet.cancel)).mergeva(snapshot, output, outlet);
+    return QStringLiteral("wrote ") + output;
+}
+
+} // namespace
+
+int runBurn(const BurnRequest &request, CommandContext &context)
+{
+    const bool burned = runOne(context, request.video, [&] { return burnOne(request, context); });
+    if (context.stop.stop_requested())
+        return ExitStatus::interrupted;
+    return burned ? ExitStatus::done : ExitStatus::failed;
 }
