@@ -82,9 +82,11 @@ QString fontName(const QString &value)
     return value;
 }
 
-NamedFile named(const QString &given, const QDir &current)
+// Relative paths are made absolute at once: the work never depends on the
+// current directory.
+QString absolute(const QString &given, const QDir &current)
 {
-    return NamedFile{given, QDir::cleanPath(current.absoluteFilePath(given))};
+    return QDir::cleanPath(current.absoluteFilePath(given));
 }
 
 struct Options {
@@ -149,7 +151,7 @@ GenerateRequest generateRequest(const QCommandLineParser &parser, const Options 
         }
     }
     if (parser.isSet(options.outputDir))
-        request.outputDir = named(nonEmpty(QStringLiteral("output-dir"), parser.value(options.outputDir)), current).path;
+        request.outputDir = absolute(nonEmpty(QStringLiteral("output-dir"), parser.value(options.outputDir)), current);
     request.overwrite = parser.isSet(options.overwrite);
 
     if (videos.isEmpty())
@@ -157,7 +159,7 @@ GenerateRequest generateRequest(const QCommandLineParser &parser, const Options 
     for (const QString &video : videos) {
         if (video.isEmpty())
             throw UsageError(QStringLiteral("an empty VIDEO name"));
-        request.videos << named(video, current);
+        request.videos << absolute(video, current);
     }
     return request;
 }
@@ -180,19 +182,19 @@ BurnRequest burnRequest(const QCommandLineParser &parser, const Options &options
     if (parser.isSet(options.mode))
         request.controls.ifkaraok = choose(QStringLiteral("mode"), parser.value(options.mode), modes);
     if (parser.isSet(options.output))
-        request.output = named(nonEmpty(QStringLiteral("output"), parser.value(options.output)), current).path;
+        request.output = absolute(nonEmpty(QStringLiteral("output"), parser.value(options.output)), current);
     request.overwrite = parser.isSet(options.overwrite);
 
     if (!parser.isSet(options.subtitles))
         throw UsageError(QStringLiteral("burn needs --subtitles FILE"));
-    request.subtitles = named(nonEmpty(QStringLiteral("subtitles"), parser.value(options.subtitles)), current).path;
+    request.subtitles = absolute(nonEmpty(QStringLiteral("subtitles"), parser.value(options.subtitles)), current);
     if (videos.isEmpty())
         throw UsageError(QStringLiteral("burn needs a VIDEO"));
     if (videos.size() > 1)
         throw UsageError(QStringLiteral("burn takes one VIDEO, not %1").arg(videos.size()));
     if (videos.first().isEmpty())
         throw UsageError(QStringLiteral("an empty VIDEO name"));
-    request.video = named(videos.first(), current);
+    request.video = absolute(videos.first(), current);
     return request;
 }
 

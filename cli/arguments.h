@@ -2,7 +2,6 @@
 
 #include "controlsnapshot.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -17,16 +16,9 @@ public:
     }
 };
 
-// A file named on the command line: as typed, for messages, and made
-// absolute against the current directory, for the work.
-struct NamedFile {
-    QString given;
-    QString path;
-};
-
 // generate [--format srt|ass|both] [--output-dir DIR] [--overwrite] VIDEO...
 struct GenerateRequest {
-    QList<NamedFile> videos;
+    QStringList videos; // absolute, in the order given
     bool srt = true;
     bool ass = false;
     QString outputDir; // absolute; empty: beside each video
@@ -39,7 +31,7 @@ ControlSnapshot initialControls();
 
 // burn --subtitles FILE [--output FILE.mp4] [--overwrite] [style options] VIDEO
 struct BurnRequest {
-    NamedFile video;
+    QString video;     // absolute
     QString subtitles; // absolute
     QString output;    // absolute; empty: <video folder>/<stem>.subtitled.mp4
     bool overwrite = false;

@@ -38,9 +38,11 @@ void refuseExisting(const QStringList &paths)
 // Runs `work` for one video: its summary ends the video's line, a failure is
 // said on a line of its own with the exception's message. Returns whether it
 // succeeded.
-bool runOne(CommandContext &context, const NamedFile &video, const std::function<QString()> &work)
+bool runOne(CommandContext &context, const QString &video, const std::function<QString()> &work)
 {
-    context.printer.begin(video.given);
+    // Named by its file name: the progress lines stay short, and the
+    // messages of a failure name the whole path.
+    context.printer.begin(QFileInfo(video).fileName());
     try {
         context.printer.done(work());
         return true;
@@ -76,10 +78,10 @@ struct GeneratedFiles {
     }
 };
 
-GeneratedFiles filesFor(const GenerateRequest &request, const NamedFile &video)
+GeneratedFiles filesFor(const GenerateRequest &request, const QString &video)
 {
-    const QString folder = request.outputDir.isEmpty() ? QFileInfo(video.path).absolutePath() : request.outputDir;
-    const QString stem = folder + QLatin1Char('/') + Workspace::stem(video.path);
+    const QString folder = request.outputDir.isEmpty() ? QFileInfo(video).absolutePath() : request.outputDir;
+    const QString stem = folder + QLatin1Char('/') + Workspace::stem(video);
     GeneratedFiles files;
     if (request.srt)
         files.srt = stem + QStringLiteral(".srt");
@@ -101,18 +103,18 @@ void copyWhole(const QString &from, const QString &to)
         throw CommandError(QStringLiteral("cannot write %1: %2").arg(to, target.errorString()));
 }
 
-QString generateOne(const GenerateRequest &request, const NamedFile &video, const RecognitionSetup &recognition,
+QString generateOne(const GenerateRequest &request, const QString &video, const RecognitionSetup &recognition,
                     CommandContext &context)
 {
     // Before any work: an output in the way stops this video only.
     const GeneratedFiles files = filesFor(request, video);
     if (!request.overwrite)
         refuseExisting(files.all());
-    if (!QFileInfo(video.path).isFile())
-        throw CommandError(QStringLiteral("no video file at %1").arg(video.path));
+    if (!QFileInfo(video).isFile())
+        throw CommandError(QStringLiteral("no video file at %1").arg(video));
 
     ControlSnapshot snapshot = initialControls();
-    snapshot.filename = video.path;
+    snapshot.filename = video;
     // The job hands its rows over on the thread that runs it, this one.
     SubtitleRows rows;
     bool rowsSent = false;
@@ -122,7 +124,7 @@ QString generateOne(const GenerateRequest &request, const NamedFile &video, cons
     });
     GenerationJob(context.transcoder, recognition, stoppableSleeper(outlet.cancel)).producttextmain(snapshot, outlet);
     if (!rowsSent)
-        throw JobError(QStringLiteral("the generation of %1 handed over no subtitles").arg(video.path));
+        throw JobError(QStringLiteral("the generation of %1 handed over no subtitles").arg(video));
 
     const QString folder = QFileInfo(files.all().first()).absolutePath();
     if (!QDir().mkpath(folder))
@@ -152,7 +154,7 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
         return ExitStatus::failed;
     }
     int failures = 0;
-    for (const NamedFile &video : request.videos) {
+    for (const QString &video : request.videos) {
         if (context.stop.stop_requested())
             break;
         if (!runOne(context, video, [&] { return generateOne(request, video, recognition, context); }))
@@ -171,9 +173,9 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
 
 namespace {
 
-QString defaultOutput(const NamedFile &video)
+QString defaultOutput(const QString &video)
 {
-    return QFileInfo(video.path).absolutePath() + QLatin1Char('/') + Workspace::stem(video.path)
+    return QFileInfo(video).absolutePath() + QLatin1Char('/') + Workspace::stem(video)
         + QStringLiteral(".subtitled.mp4");
 }
 
@@ -182,14 +184,14 @@ QString burnOne(const BurnRequest &request, CommandContext &context)
     const QString output = request.output.isEmpty() ? defaultOutput(request.video) : request.output;
     if (!request.overwrite)
         refuseExisting({output});
-    if (!QFileInfo(request.video.path).isFile())
-        throw CommandError(QStringLiteral("no video file at %1").arg(request.video.path));
+    if (!QFileInfo(request.video).isFile())
+        throw CommandError(QStringLiteral("no video file at %1").arg(request.video));
     const QString folder = QFileInfo(output).absolutePath();
     if (!QFileInfo(folder).isDir())
         throw CommandError(QStringLiteral("the folder %1 of the output does not exist").arg(folder));
 
     ControlSnapshot snapshot = request.controls;
-    snapshot.filename = request.video.path;
+    snapshot.filename = request.video;
     snapshot.rowlist = readSubtitleFile(request.subtitles);
     const JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [](const SubtitleRows &) {});
     // The job's own steps: ffmpeg writes beside the output, which appears

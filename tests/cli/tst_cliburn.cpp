@@ -162,8 +162,8 @@ void TestCliBurn::optionsStyleTheDocument()
     QCOMPARE(testsupport::readAll(output), QByteArray("burned"));
     QCOMPARE(jobtest::folderEntries(box.media()),
              (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("clip.subtitled.mp4"), QStringLiteral("talk.srt")}));
-    QVERIFY2(result.err.contains("../media/clip.mp4: burning the subtitles in ("), qPrintable(result.describe()));
-    QVERIFY2(result.err.contains("../media/clip.mp4: wrote " + output.toUtf8() + "\n"), qPrintable(result.describe()));
+    QVERIFY2(result.err.contains("clip.mp4: burning the subtitles in ("), qPrintable(result.describe()));
+    QVERIFY2(result.err.contains("clip.mp4: wrote " + output.toUtf8() + "\n"), qPrintable(result.describe()));
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
     QCOMPARE(box.leftInTmp(), QStringList());
 }
@@ -272,7 +272,7 @@ void TestCliBurn::existingFilesAreKept()
             QCOMPARE(testsupport::readAll(box.path(existing)), earlier);
         if (existing.endsWith(QStringLiteral("link.mp4")))
             QVERIFY(QFileInfo(box.path(existing)).isSymLink());
-        const QStringList failures = clitest::linesOf(result.err).filter(QStringLiteral("../media/clip.mp4: failed: "));
+        const QStringList failures = clitest::linesOf(result.err).filter(QStringLiteral("clip.mp4: failed: "));
         QVERIFY2(failures.size() == 1 && failures.first().contains(box.path(named)), qPrintable(result.describe()));
         if (!existing.isEmpty())
             QVERIFY(!QFileInfo::exists(ran));
@@ -324,7 +324,7 @@ void TestCliBurn::interruptStopsFfmpegAndCleansUp()
     QCOMPARE(jobtest::folderEntries(box.media()), (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("talk.srt")}));
     QCOMPARE(box.leftInTmp(), QStringList());
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
-    QVERIFY2(result.err.contains("../media/clip.mp4: interrupted\n"), qPrintable(result.describe()));
+    QVERIFY2(result.err.contains("clip.mp4: interrupted\n"), qPrintable(result.describe()));
 }
 
 // On a terminal the video's line is redrawn in place, and ends as a line of
@@ -365,9 +365,9 @@ void TestCliBurn::terminalRedrawsOneLine()
 
     // The terminal turns each "\n" into "\r\n".
     const QString text = QString::fromUtf8(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QVERIFY2(text.contains(QStringLiteral("\r\033[K../media/clip.mp4  burning the subtitles in  ")), qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("../media/clip.mp4: burning the subtitles in (")), qPrintable(text));
-    const QString last = QStringLiteral("\r\033[K../media/clip.mp4: wrote %1\n")
+    QVERIFY2(text.contains(QStringLiteral("\r\033[Kclip.mp4  burning the subtitles in  ")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("clip.mp4: burning the subtitles in (")), qPrintable(text));
+    const QString last = QStringLiteral("\r\033[Kclip.mp4: wrote %1\n")
                              .arg(box.path(QStringLiteral("media/clip.subtitled.mp4")));
     QVERIFY2(text.endsWith(last), qPrintable(text));
 }

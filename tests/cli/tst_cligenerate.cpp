@@ -231,10 +231,16 @@ void TestCliGenerate::writesTheChosenFiles()
     // One plain line per step, and the files written.
     const QStringList lines = clitest::linesOf(result.err);
     for (const char *step : {"extracting the sound track (10%)", "finding the speech (10%)",
-                             "recognising the speech (20%)", "writing the subtitles ("})
-        QVERIFY2(!lines.filter(QStringLiteral("../media/talk.mp4: ") + QString::fromUtf8(step)).isEmpty(),
-                 qPrintable(result.describe()));
-    QVERIFY2(!lines.filter(QStringLiteral("../media/talk.mp4: wrote ")).isEmpty(), qPrintable(result.describe()));
+                             "recognising the speech (20%)", "writing the subtitles (59%)"})
+        QVERIFY2(lines.contains(QStringLiteral("talk.mp4: ") + QString::fromUtf8(step)), qPrintable(result.describe()));
+    QStringList paths;
+    for (const QString &name : written)
+        if (name != QStringLiteral("talk.mp4"))
+            paths << box.path(folder + QLatin1Char('/') + name);
+    if (paths.size() == 2)
+        paths = QStringList{paths.at(1), paths.at(0)}; // .srt first, as the lines say
+    QVERIFY2(lines.contains(QStringLiteral("talk.mp4: wrote ") + paths.join(QStringLiteral(" and "))),
+             qPrintable(result.describe()));
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
     QCOMPARE(box.leftInTmp(), QStringList());
 }
@@ -261,7 +267,7 @@ void TestCliGenerate::brokenVideoFailsAloneInABatch()
 
     const QStringList failures = clitest::linesOf(result.err).filter(QStringLiteral(": failed: "));
     QVERIFY2(failures.size() == 1, qPrintable(result.describe()));
-    QVERIFY2(failures.first().startsWith(QStringLiteral("../media/broken.mp4: failed: "))
+    QVERIFY2(failures.first().startsWith(QStringLiteral("broken.mp4: failed: "))
                  && failures.first().contains(QStringLiteral("sound track")),
              qPrintable(result.describe()));
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
@@ -311,7 +317,7 @@ void TestCliGenerate::existingOutputsAreKept()
         QCOMPARE(m_server->requestCount(), 3);
         QCOMPARE(QFileInfo::exists(box.path(QStringLiteral("media/talk.srt"))), existing == QStringLiteral("talk.srt"));
         const QStringList failures = clitest::linesOf(result.err).filter(QStringLiteral(": failed: "));
-        QVERIFY2(failures.size() == 1 && failures.first().startsWith(QStringLiteral("../media/talk.mp4: failed: "))
+        QVERIFY2(failures.size() == 1 && failures.first().startsWith(QStringLiteral("talk.mp4: failed: "))
                      && failures.first().contains(path),
                  qPrintable(result.describe()));
     }
@@ -349,7 +355,7 @@ void TestCliGenerate::interruptDuringRecognition()
     QCOMPARE(jobtest::folderEntries(box.media()), QStringList{QStringLiteral("talk.mp4")});
     QCOMPARE(box.leftInTmp(), QStringList());
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
-    QVERIFY2(result.err.contains("../media/talk.mp4: interrupted\n"), qPrintable(result.describe()));
+    QVERIFY2(result.err.contains("talk.mp4: interrupted\n"), qPrintable(result.describe()));
 }
 
 QTEST_GUILESS_MAIN(TestCliGenerate)
