@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -284,8 +285,10 @@ bool wanted(const QString &firstArgument)
                                       QStringLiteral("-h"),    QStringLiteral("--version"), QStringLiteral("-v")};
     if (exact.contains(firstArgument))
         return true;
+    // A bare word is a mistyped command, unless it names a file: a video
+    // without a suffix, for the window.
     static const QRegularExpression bareWord(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_-]*$"));
-    return bareWord.match(firstArgument).hasMatch();
+    return bareWord.match(firstArgument).hasMatch() && !QFileInfo(firstArgument).isFile();
 }
 
 } // namespace CommandArguments

@@ -76,7 +76,9 @@ int runCommand(const CommandRequest &request)
     {
         ProgressPrinter printer(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1);
         Transcoder transcoder;
-        CommandContext context{printer, transcoder, stop};
+        const QString ffmpegLog = work.filePath(QStringLiteral("ffmpeg.log"));
+        transcoder.setlog(ffmpegLog);
+        CommandContext context{printer, transcoder, stop, ffmpegLog};
         const InterruptWatch watch(stop, [&printer](int) {
             printer.message(QStringLiteral("orvendel-subtitler: interrupted; stopping"));
         });

@@ -38,21 +38,41 @@ void refuseExisting(const QStringList &paths)
 // Runs `work` for one video: its summary ends the video's line, a failure is
 // said on a line of its own with the exception's message. Returns whether it
 // succeeded.
+// The last lines ffmpeg wrote since `offset` of its log: what it said about
+// a failure, without its banner and statistics on every progress line.
+QString ffmpegSaid(const QString &log, qint64 offset)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    QStringList last;
+    for (auto it = lines.crbegin(); it != lines.crend() && last.size() < 3; ++it)
+        if (!it->trimmed().isEmpty())
+            last.prepend(QString::fromUtf8(it->trimmed()));
+    return last.join(QStringLiteral(" / "));
+}
+
 bool runOne(CommandContext &context, const QString &video, const std::function<QString()> &work)
 {
     // Named by its file name: the progress lines stay short, and the
     // messages of a failure name the whole path.
     context.printer.begin(QFileInfo(video).fileName());
+    const qint64 logged = QFileInfo(context.ffmpegLog).size();
     try {
         context.printer.done(work());
         return true;
     } catch (const std::exception &error) {
         // Whatever a stopped step threw (ffmpeg killed, a transfer
         // abandoned), the video ended because the run was interrupted.
-        if (context.stop.stop_requested())
+        if (context.stop.stop_requested()) {
             context.printer.done(QStringLiteral("interrupted"));
-        else
-            context.printer.failed(QString::fromUtf8(error.what()));
+        } else {
+            QString message = QString::fromUtf8(error.what());
+            if (const QString said = ffmpegSaid(context.ffmpegLog, logged); !said.isEmpty() && message.contains(QLatin1String("ffmpeg")))
+                message += QStringLiteral(" (ffmpeg: %1)").arg(said);
+            context.printer.failed(message);
+        }
     } catch (...) {
         context.printer.failed(QStringLiteral("(no message)"));
     }

@@ -146,6 +146,9 @@ std::shared_ptr<ChildRecord> Transcoder::spawnLocked(const QStringList &argument
     const QByteArray folder = QFile::encodeName(workdir);
     if (!folder.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    const QByteArray log = QFile::encodeName(m_log);
+    if (!log.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     int pipeEnds[2] = {-1, -1};
     if (takeOutput && ::pipe2(pipeEnds, O_CLOEXEC) == 0)
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
@@ -305,6 +308,12 @@ void Transcoder::stopchildren()
             recordLost(child->status, errno);
     }
     m_children.clear();
+}
+
+void Transcoder::setlog(const QString &path)
+{
+    const std::lock_guard guard(m_lock);
+    m_log = path;
 }
 
 std::size_t Transcoder::listedchildren() const

@@ -96,6 +96,11 @@ public:
     // How many children are listed: started and not yet seen to end.
     std::size_t listedchildren() const;
 
+    // Children started from now on write their standard error (ffmpeg's
+    // banner, its statistics, its complaints) to the end of this file instead
+    // of ours; an empty path gives them ours again.
+    void setlog(const QString &path);
+
     // What a burn-in child has written to its standard output (its progress
     // report) since the last call; never blocks.
     QByteArray takeoutput(const ChildHandle &child);
@@ -120,6 +125,7 @@ private:
     void unlistLocked(const ChildRecord &child);
 
     QString m_program;
+    QString m_log; // guarded by m_lock
     mutable std::mutex m_lock;
     std::vector<std::shared_ptr<ChildRecord>> m_children; // guarded by m_lock
 };

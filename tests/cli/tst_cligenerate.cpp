@@ -270,6 +270,9 @@ void TestCliGenerate::brokenVideoFailsAloneInABatch()
     QVERIFY2(failures.first().startsWith(QStringLiteral("broken.mp4: failed: "))
                  && failures.first().contains(QStringLiteral("sound track")),
              qPrintable(result.describe()));
+    // ffmpeg's banner stays out of the log; what it said about the failure is in it.
+    QVERIFY2(!result.err.contains("ffmpeg version"), qPrintable(result.describe()));
+    QVERIFY2(failures.first().contains(QStringLiteral("(ffmpeg: ")), qPrintable(result.describe()));
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
     QCOMPARE(box.leftInTmp(), QStringList());
 }
