@@ -1,13 +1,13 @@
 #include "ui_form.h"
 
 #include "mylabel.h"
-#include "mymainwindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMovie>
 #include <QPalette>
 #include <QProgressBar>
@@ -77,7 +77,7 @@ QSlider *newSlider(QWidget *parent, const char *objectName, int minimum, int max
 
 } // namespace
 
-void Ui_Form::setupUi(MyMainWindow *Form)
+void Ui_Form::setupUi(QMainWindow *Form)
 {
     Form->setObjectName(QStringLiteral("Form"));
     Form->setWindowTitle(tr("OrvendelAI字幕生成软件"));
@@ -181,16 +181,16 @@ void Ui_Form::setupUi(MyMainWindow *Form)
 
     retranslateUi(Form);
 
-    QObject::connect(label, &myLabel::clicked, Form, &MyMainWindow::open_url);
-    QObject::connect(pushButton, &QPushButton::clicked, Form, &MyMainWindow::queryok);
-    QObject::connect(horizontalSlider, &QSlider::valueChanged, Form, &MyMainWindow::slidedata);
-    QObject::connect(horizontalSlider_1, &QSlider::valueChanged, Form, &MyMainWindow::slidedata_1);
-    QObject::connect(pushButton_2, &QPushButton::clicked, Form, &MyMainWindow::openpath);
-    QObject::connect(pushButton_3, &QPushButton::clicked, Form, &MyMainWindow::starting);
-    QObject::connect(pushButton_4, &QPushButton::clicked, Form, &MyMainWindow::starting1);
+    QObject::connect(label, SIGNAL(clicked()), Form, SLOT(open_url()));
+    QObject::connect(pushButton, SIGNAL(clicked()), Form, SLOT(queryok()));
+    QObject::connect(horizontalSlider, SIGNAL(valueChanged(int)), Form, SLOT(slidedata()));
+    QObject::connect(horizontalSlider_1, SIGNAL(valueChanged(int)), Form, SLOT(slidedata_1()));
+    QObject::connect(pushButton_2, SIGNAL(clicked()), Form, SLOT(openpath()));
+    QObject::connect(pushButton_3, SIGNAL(clicked()), Form, SLOT(starting()));
+    QObject::connect(pushButton_4, SIGNAL(clicked()), Form, SLOT(starting1()));
 }
 
-void Ui_Form::retranslateUi(MyMainWindow *)
+void Ui_Form::retranslateUi(QMainWindow *)
 {
     pushButton->setText(tr("选择视频"));
     filedir->setText(tr("视频文件路径"));

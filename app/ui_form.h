@@ -1,10 +1,10 @@
 #pragma once
 
-class MyMainWindow;
 class myLabel;
 class QComboBox;
 class QGridLayout;
 class QLabel;
+class QMainWindow;
 class QMovie;
 class QProgressBar;
 class QPushButton;
@@ -36,8 +36,9 @@ public:
     QPushButton *pushButton_4 = nullptr;
     QProgressBar *progressBar = nullptr;
 
-    // Builds the widgets into Form and connects them to its handlers last,
-    // so that the initial values run no handler.
-    void setupUi(MyMainWindow *Form);
-    void retranslateUi(MyMainWindow *Form);
+    // Builds the widgets into Form and connects them to its handlers (by
+    // their names, as a form builder does) last, so that the initial values
+    // run no handler.
+    void setupUi(QMainWindow *Form);
+    void retranslateUi(QMainWindow *Form);
 };
