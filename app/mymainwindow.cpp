@@ -1,8 +1,14 @@
 #include "mymainwindow.h"
 
+#include "closeguard.h"
 #include "fontlist.h"
-#include "jobthread.h"
+#include "framepreview.h"
+#include "jobrunner.h"
 #include "mylabel.h"
+#include "noticebar.h"
+#include "subtitletable.h"
+#include "tablekeeper.h"
+#include "windowactions.h"
 #include "workspace.h"
 
 #include <QAction>
@@ -12,43 +18,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
-#include <algorithm>
 #include <cstdio>
-#include <system_error>
-
-namespace {
-
-const char *const kDefaultFormat = "%p%";
-constexpr int kNoticeLength = 60;
-
-// QProgressBar substitutes %p, %v and %m anywhere in its format; a zero-width
-// space after each % keeps a message's own percent signs literal.
-QString literalForFormat(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('%'), QStringLiteral("%\u200B"));
-    return out;
-}
-
-// One line that fits the bar beside its percentage: a longer text would
-// wrap and be clipped.
-QString shortened(const QString &text, const QProgressBar *bar)
-{
-    QString line = text.simplified();
-    if (line.size() > kNoticeLength)
-        line = line.left(kNoticeLength - 1) + QChar(0x2026);
-    const QFontMetrics metrics = bar->fontMetrics();
-    const int room = bar->width() - metrics.horizontalAdvance(QStringLiteral("100%  ")) - metrics.height();
-    return metrics.elidedText(line, Qt::ElideRight, std::max(room, 0));
-}
-
-} // namespace
 
 MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobBody burnin, QWidget *parent)
     : QMainWindow(parent)
@@ -68,10 +43,25 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     label = new myLabel(); // the grid takes it in
     setupUi(this);
     insideui();
-    createactions();
-    watchtable();
-    guardclose();
-    checkrecovery();
+
+    const auto controls = [this](bool withRows) { return snapshot(withRows); };
+    const WindowActions actions = WindowActions::create(this, tableWidget, progressBar);
+    m_notices = std::make_unique<NoticeBar>(progressBar);
+    m_table = std::make_unique<SubtitleTable>(tableWidget);
+    m_keeper = std::make_unique<TableKeeper>(m_table.get(), m_notices.get(), this, controls);
+    m_jobs = std::make_unique<JobRunner>();
+    m_preview = std::make_unique<FramePreview>(this, m_table.get(), m_notices.get(), controls, actions.preview);
+    m_closeGuard = std::make_unique<CloseGuard>(this, m_jobs.get(), m_table.get(), m_keeper.get());
+    m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get()};
+    actions.connectto(m_context);
+    actionImport = actions.importRows;
+    actionExport = actions.exportRows;
+    actionInsertRow = actions.insertRow;
+    actionDeleteRow = actions.deleteRow;
+    actionCancel = actions.cancel;
+    actionPreview = actions.preview;
+    m_keeper->checkrecovery();
+
     filename = QString();
     zijianju = 0;
     zitisize = 15;
@@ -79,21 +69,26 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     // Queued even from the GUI thread, so values arrive in the order sent.
     connect(this, &MyMainWindow::_signal1, this, &MyMainWindow::callback1, Qt::QueuedConnection);
     connect(this, &MyMainWindow::rowsready, this, &MyMainWindow::filltable, Qt::QueuedConnection);
-    connect(this, &MyMainWindow::noticeposted, this, &MyMainWindow::shownotice, Qt::QueuedConnection);
-    connect(this, &MyMainWindow::jobended, this, &MyMainWindow::finishjob, Qt::QueuedConnection);
-    connect(&m_mailbox, &JobMailbox::arrived, this, &MyMainWindow::drainjobs, Qt::QueuedConnection);
+    connect(m_jobs.get(), &JobRunner::progress, this, &MyMainWindow::_signal1);
+    connect(m_jobs.get(), &JobRunner::rowsready, this, &MyMainWindow::rowsready);
+    connect(m_jobs.get(), &JobRunner::notice, this, [this](const QString &message) { m_notices->shownotice(message); },
+            Qt::QueuedConnection);
+    connect(m_jobs.get(), &JobRunner::status, this, [this](const QString &text) { m_notices->showstatus(text); });
+    connect(m_jobs.get(), &JobRunner::ended, this, &MyMainWindow::jobended);
+    connect(m_jobs.get(), &JobRunner::runningchanged, this, [this](bool running) {
+        setJobButtonsEnabled(!running);
+        actionCancel->setEnabled(running);
+    });
 }
 
 MyMainWindow::~MyMainWindow()
 {
     // No job may send through a window that is gone.
     waitForJobs();
-    if (m_autosave.isActive())
-        keeptable();
-    // The widgets go after this body; what they send on their way out must
-    // not reach a window that is half gone.
-    disconnect(tableWidget, nullptr, this, nullptr);
-    m_autosave.stop();
+    m_keeper->keeppending();
+    // The widgets go after the collaborators; what they send on their way
+    // out reaches nobody.
+    disconnect(tableWidget, nullptr, m_table.get(), nullptr);
 }
 
 void MyMainWindow::insideui()
@@ -178,8 +173,8 @@ void MyMainWindow::starting()
 void MyMainWindow::starting1()
 {
     // New rows replace the table: edits that were never exported are asked about.
-    if (m_edited && !m_jobRunning) {
-        askbeforediscarding([this] { startjob(QStringLiteral("generation"), m_generation, false); });
+    if (m_table->edited() && !m_jobs->running()) {
+        m_keeper->askbeforediscarding([this] { startjob(QStringLiteral("generation"), m_generation, false); });
         return;
     }
     startjob(QStringLiteral("generation"), m_generation, false);
@@ -193,6 +188,11 @@ void MyMainWindow::callback1(QString msg)
         progressBar->setValue(value); // a value outside 0..100 leaves the bar as it is
 }
 
+void MyMainWindow::filltable(SubtitleRows rows)
+{
+    m_table->fill(rows);
+}
+
 ControlSnapshot MyMainWindow::snapshot(bool withRows) const
 {
     ControlSnapshot s;
@@ -203,119 +203,34 @@ ControlSnapshot MyMainWindow::snapshot(bool withRows) const
     s.ifkaraok = comboBox_2->currentText();
     s.pricolor0 = comboBox_3->currentText();
     s.alignment0 = comboBox_4->currentText();
-    if (!withRows)
-        return s;
-    for (int row = 0; row < tableWidget->rowCount(); ++row) {
-        const QTableWidgetItem *text = tableWidget->item(row, 2);
-        const QTableWidgetItem *start = tableWidget->item(row, 0);
-        const QTableWidgetItem *end = tableWidget->item(row, 1);
-        if (text == nullptr || start == nullptr || end == nullptr)
-            continue;
-        s.rowlist.append(SubtitleRow{start->text(), end->text(), text->text()});
-    }
+    if (withRows)
+        s.rowlist = m_table->completeRows();
     return s;
-}
-
-JobOutlet MyMainWindow::makeOutlet()
-{
-    // The mailbox outlives every job thread: they are joined before the
-    // window, which owns it, goes.
-    JobMailbox *box = &m_mailbox;
-    JobOutlet outlet;
-    outlet.signal1 = [box](const QString &percent) { box->post(JobMessage::progress(percent)); };
-    outlet.rowsready = [box](const SubtitleRows &rows) { box->post(JobMessage::rowsof(rows)); };
-    outlet.notice = [box](const QString &message) { box->post(JobMessage::notice(message)); };
-    outlet.status = [box](const QString &text) { box->post(JobMessage::status(text)); };
-    return outlet;
-}
-
-// The job's messages become the window's signals here, on the GUI thread,
-// in the order the job sent them.
-void MyMainWindow::drainjobs()
-{
-    for (const JobMessage &message : m_mailbox.take()) {
-        switch (message.kind) {
-        case JobMessage::Kind::Progress:
-            emit _signal1(message.text);
-            break;
-        case JobMessage::Kind::Rows:
-            emit rowsready(message.rows);
-            break;
-        case JobMessage::Kind::Notice:
-            emit noticeposted(message.text);
-            break;
-        case JobMessage::Kind::Status:
-            showstatus(message.text);
-            break;
-        case JobMessage::Kind::Ended:
-            if (message.cancelled)
-                m_cancelledJobs.insert(message.job);
-            emit jobended(message.job, message.failure, message.text);
-            break;
-        }
-    }
 }
 
 void MyMainWindow::startjob(const QString &jobName, const JobBody &body, bool withRows)
 {
-    if (m_jobRunning)
+    if (m_jobs->running())
         return; // one job at a time; the buttons are disabled meanwhile
     ControlSnapshot jobSnapshot = snapshot(withRows);
-    clearnotice();
-
-    const quint64 job = ++m_lastJob;
-    JobOutlet outlet = makeOutlet();
-    outlet.cancel = m_jobStops[job].get_token();
+    m_notices->clearnotice();
     if (!withRows)
-        keeprowsbefore(); // a cancelled generation puts them back
-    JobMailbox *box = &m_mailbox;
-    auto ended = [box, job](const JobEnd &end) {
-        box->post(JobMessage::ended(job, end.kind, end.message, end.cancelled));
-    };
-    try {
-        m_jobs.emplace(job, std::thread([jobName, body, jobSnapshot = std::move(jobSnapshot),
-                                         outlet = std::move(outlet), ended = std::move(ended)] {
-                           ended(runJobBody(jobName, body, jobSnapshot, outlet));
-                       }));
-    } catch (const std::system_error &error) {
-        std::fprintf(stderr, "%s job failed: std::system_error: cannot start its thread: %s\n",
-                     qUtf8Printable(jobName), error.what());
-        setnotice(QStringLiteral("任务失败：无法启动线程"), QString::fromUtf8(error.what()));
-        m_jobStops.erase(job);
-        return;
-    }
-    m_jobRunning = true;
-    setJobButtonsEnabled(false);
-    actionCancel->setEnabled(true);
+        m_table->keepbefore(); // a cancelled generation puts them back
+    QString why;
+    if (!m_jobs->start(jobName, body, std::move(jobSnapshot), &why))
+        m_notices->setnotice(QStringLiteral("任务失败：无法启动线程"), why);
 }
 
-void MyMainWindow::finishjob(quint64 job, QString kind, QString message)
+void MyMainWindow::jobended(const QString &kind, const QString &message, bool cancelled)
 {
-    if (auto it = m_jobs.find(job); it != m_jobs.end()) {
-        it->second.join(); // the thread's last act was to send this
-        m_jobs.erase(it);
-    }
-    m_jobStops.erase(job);
-    m_jobRunning = !m_jobs.empty();
-    setJobButtonsEnabled(!m_jobRunning);
-    actionCancel->setEnabled(m_jobRunning);
-    if (m_cancelledJobs.remove(job)) {
-        putrowsback();
-        setnotice(QStringLiteral("已取消"), QStringLiteral("已取消"));
+    m_notices->endstatus();
+    if (cancelled) {
+        m_table->putbackbefore();
+        m_notices->setnotice(QStringLiteral("已取消"), QStringLiteral("已取消"));
     } else if (!kind.isEmpty()) {
-        setnotice(QStringLiteral("任务失败：%1").arg(message), QStringLiteral("任务失败：%1: %2").arg(kind, message));
-    } else if (progressBar->toolTip() == m_statusShown && !m_statusShown.isEmpty()) {
-        clearnotice();
+        m_notices->setnotice(QStringLiteral("任务失败：%1").arg(message), QStringLiteral("任务失败：%1: %2").arg(kind, message));
     }
-    m_statusShown.clear();
-    m_rowsBefore.reset();
-}
-
-void MyMainWindow::waitForJobs()
-{
-    for (auto &[job, thread] : m_jobs)
-        thread.join();
-    m_jobs.clear();
+    m_table->forgetbefore();
 }
 
 void MyMainWindow::setJobButtonsEnabled(bool enabled)
@@ -324,27 +239,15 @@ void MyMainWindow::setJobButtonsEnabled(bool enabled)
     pushButton_4->setEnabled(enabled);
 }
 
-void MyMainWindow::shownotice(QString message)
-{
-    setnotice(message, message);
-}
-
-// The notice lives in the bar's own text, so the grid never moves; the whole
-// text is in the tooltip.
-void MyMainWindow::setnotice(const QString &text, const QString &detail)
-{
-    progressBar->setFormat(QStringLiteral("%p%  ") + literalForFormat(shortened(text, progressBar)));
-    progressBar->setToolTip(detail);
-}
-
-void MyMainWindow::setstatusline(const QString &text)
-{
-    progressBar->setFormat(QStringLiteral("%p%  ") + literalForFormat(text));
-    progressBar->setToolTip(text);
-}
-
-void MyMainWindow::clearnotice()
-{
-    progressBar->setFormat(QString::fromLatin1(kDefaultFormat));
-    progressBar->setToolTip(QString());
-}
+bool MyMainWindow::jobRunning() const { return m_jobs->running(); }
+void MyMainWindow::waitForJobs() { m_jobs->waitForJobs(); }
+bool MyMainWindow::tableEdited() const { return m_table->edited(); }
+SubtitleRows MyMainWindow::tablerows() const { return m_table->rows(); }
+void MyMainWindow::keeptable() { m_keeper->keeptable(); }
+QString MyMainWindow::recoveryPath() const { return m_keeper->recoveryPath(); }
+void MyMainWindow::importsubtitles() { m_keeper->importsubtitles(); }
+void MyMainWindow::exportsubtitles() { m_keeper->exportsubtitles(); }
+void MyMainWindow::insertrow() { m_table->insertrow(); }
+void MyMainWindow::deleterows() { m_table->deleterows(); }
+void MyMainWindow::canceljob() { m_jobs->cancel(); }
+void MyMainWindow::previewsubtitles() { m_preview->previewsubtitles(); }

@@ -1,29 +1,24 @@
 #pragma once
 
 #include "controlsnapshot.h"
-#include "jobmailbox.h"
 #include "settings.h"
 #include "subtitlerow.h"
 #include "ui_form.h"
+#include "windowcontext.h"
 
 #include <QMainWindow>
-#include <QMetaType>
-#include <QPersistentModelIndex>
-#include <QSet>
-#include <QTimer>
+#include <QString>
 #include <QUrl>
 #include <functional>
-#include <map>
-#include <optional>
-#include <stop_token>
-#include <thread>
+#include <memory>
 
-// The one window of the program. Its widgets come from Ui_Form; its jobs run
-// on their own threads and talk back only through the window's signals.
-class QAction;
 class CloseGuard;
-class Previewer;
 
+// The one window of the program: its widgets come from Ui_Form, its state is
+// the three fields below, and everything else belongs to the collaborators it
+// wires together (the table, its keeping, the jobs, the bar's words, the
+// preview). Jobs run on their own threads and talk back only through the
+// window's signals.
 class MyMainWindow : public QMainWindow, public Ui_Form {
     Q_OBJECT
 public:
@@ -45,32 +40,31 @@ public:
     // The controls as they stand; the table rows only when `withRows`.
     ControlSnapshot snapshot(bool withRows) const;
 
-    bool jobRunning() const { return m_jobRunning; }
-
+    bool jobRunning() const;
     // Joins every job thread; returns once all have ended.
     void waitForJobs();
+
+    // Whether the table holds changes not exported since it was last filled.
+    bool tableEdited() const;
+    // Every row as it stands; a cell without an item gives the empty text.
+    SubtitleRows tablerows() const;
+    // Writes the recovery file now (it is written by itself a few seconds
+    // after every change).
+    void keeptable();
+    QString recoveryPath() const;
 
     // Seams for tests: the desktop's launcher and the file dialog.
     DesktopLauncher launcher;
     FileChooser fileDialog;
 
-    // The window's actions, in the table's context menu and on their keys
-    // (windowactions.cpp).
+    // The window's actions (windowactions.h), on their keys and in the
+    // context menus.
     QAction *actionImport = nullptr;    // 导入字幕… Ctrl+O
     QAction *actionExport = nullptr;    // 导出字幕… Ctrl+S
     QAction *actionInsertRow = nullptr; // 插入行 Ctrl+Insert
     QAction *actionDeleteRow = nullptr; // 删除行 Ctrl+Delete
     QAction *actionCancel = nullptr;    // 取消任务 Esc, while a job runs
     QAction *actionPreview = nullptr;   // 预览字幕效果 Ctrl+P
-
-    // Whether the table holds changes not exported since it was last filled.
-    bool tableEdited() const { return m_edited; }
-    // Every row as it stands; a cell without an item gives the empty text.
-    SubtitleRows tablerows() const;
-    // Writes the recovery file now (it is written by itself a few seconds
-    // after every change).
-    void keeptable();
-    QString recoveryPath() const { return m_recoveryPath; }
 
     QString filename;
     int zijianju = 0;
@@ -79,9 +73,6 @@ public:
 signals:
     void _signal1(QString msg);
     void rowsready(SubtitleRows rows);
-    // A job thread's last message; an empty kind means success.
-    void jobended(quint64 job, QString kind, QString message);
-    void noticeposted(QString message);
 
 public slots:
     void queryok();
@@ -93,75 +84,30 @@ public slots:
     void starting1(); // the generation job
     void callback1(QString msg);
     void filltable(SubtitleRows rows);
-    void importsubtitles(); // 导入字幕…
-    void exportsubtitles(); // 导出字幕…
-    void insertrow();       // 插入行
-    void deleterows();      // 删除行
-    void canceljob();       // 取消任务
-    void previewsubtitles(); // 预览字幕效果 (preview.cpp)
-
-private slots:
-    void finishjob(quint64 job, QString kind, QString message);
-    void shownotice(QString message);
-    void drainjobs();
+    void importsubtitles();  // 导入字幕…
+    void exportsubtitles();  // 导出字幕…
+    void insertrow();        // 插入行
+    void deleterows();       // 删除行
+    void canceljob();        // 取消任务
+    void previewsubtitles(); // 预览字幕效果
 
 private:
-    void createactions();
-    void watchtable();
-    void guardclose();
-    void showtablemenu(const QPoint &position);
-    void showprogressmenu(const QPoint &position);
-    void showstatus(const QString &text);
-    void keeprowsbefore();
-    void putrowsback();
-    void checkrecovery();
-    void tablechanged(bool byUser);
-    void replacerows(const SubtitleRows &rows);
-    void importfrom(const QString &path);
-    void exportthen(std::function<void()> after);
-    bool exportto(const QString &path);
-    QString proposedexport() const;
-    void askbeforediscarding(std::function<void()> proceed);
-    bool allowclose();
     void startjob(const QString &jobName, const JobBody &body, bool withRows);
-    JobOutlet makeOutlet();
+    void jobended(const QString &kind, const QString &message, bool cancelled);
     void setJobButtonsEnabled(bool enabled);
-    void setnotice(const QString &text, const QString &detail);
-    void setstatusline(const QString &text);
-    void clearnotice();
 
-    QString m_fontDirectory;
-    QString m_homePageUrl;
-    JobBody m_generation;
-    JobBody m_burnin;
-    JobMailbox m_mailbox;
-    std::map<quint64, std::thread> m_jobs;
-    std::map<quint64, std::stop_source> m_jobStops;
-    QSet<quint64> m_cancelledJobs;
-    QString m_statusShown;
-    quint64 m_lastJob = 0;
-    bool m_jobRunning = false;
+    // What the window was given.
+    const QString m_fontDirectory;
+    const QString m_homePageUrl;
+    const JobBody m_generation;
+    const JobBody m_burnin;
 
-    // The table's keeping (rowediting.cpp, importexport.cpp, recovery.cpp).
-    bool m_edited = false;   // changed by the user since last filled or exported
-    bool m_exported = false; // the rows as they stand are in a file the user has
-    bool m_filling = false;  // the program itself is putting rows in
-    bool m_closeAgreed = false;
-    bool m_keptOnce = false;
-    QTimer m_autosave;
-    QString m_recoveryPath;
-    QString m_proposedImport; // a recovery file 导入字幕 offers first
-    QString m_lastExport;
-    QPersistentModelIndex m_typingIndex; // a cell being typed into, not yet committed
-    QString m_typingText;
-    CloseGuard *m_closeGuard = nullptr;
-    Previewer *m_previewer = nullptr; // made by the first preview; a child of the window
-    // The table as it was when a generation started, with its flags.
-    struct RowsBefore {
-        SubtitleRows rows;
-        bool edited = false;
-        bool exported = false;
-        bool replaced = false; // the job's rows have come in since
-    };
-    std::optional<RowsBefore> m_rowsBefore;
+    // Its collaborators, gone before its widgets.
+    std::unique_ptr<NoticeBar> m_notices;
+    std::unique_ptr<SubtitleTable> m_table;
+    std::unique_ptr<TableKeeper> m_keeper;
+    std::unique_ptr<JobRunner> m_jobs;
+    std::unique_ptr<FramePreview> m_preview;
+    std::unique_ptr<CloseGuard> m_closeGuard;
+    WindowContext m_context;
 };

@@ -1,6 +1,10 @@
-// The window's actions: made once with the window, on their keys, and in the
-// table's context menu. Their handlers live in files named after what they do.
-#include "mymainwindow.h"
+#include "windowactions.h"
+
+#include "framepreview.h"
+#include "jobrunner.h"
+#include "subtitletable.h"
+#include "tablekeeper.h"
+#include "windowcontext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -9,7 +13,7 @@
 
 namespace {
 
-QAction *makeaction(MyMainWindow *window, const QString &text, const QKeySequence &keys, const QString &name)
+QAction *makeaction(QWidget *window, const QString &text, const QKeySequence &keys, const QString &name)
 {
     auto *action = new QAction(text, window);
     action->setObjectName(name);
@@ -19,45 +23,57 @@ QAction *makeaction(MyMainWindow *window, const QString &text, const QKeySequenc
     return action;
 }
 
-} // namespace
-
-void MyMainWindow::createactions()
+// Made afresh at each right click and gone once closed.
+void popupmenu(QWidget *owner, const QList<QAction *> &actions, const QPoint &at)
 {
-    actionImport = makeaction(this, QStringLiteral("导入字幕…"), QKeySequence(QStringLiteral("Ctrl+O")),
-                              QStringLiteral("actionImport"));
-    actionExport = makeaction(this, QStringLiteral("导出字幕…"), QKeySequence(QStringLiteral("Ctrl+S")),
-                              QStringLiteral("actionExport"));
-    actionInsertRow = makeaction(this, QStringLiteral("插入行"), QKeySequence(QStringLiteral("Ctrl+Insert")),
-                                 QStringLiteral("actionInsertRow"));
-    actionDeleteRow = makeaction(this, QStringLiteral("删除行"), QKeySequence(QStringLiteral("Ctrl+Delete")),
-                                 QStringLiteral("actionDeleteRow"));
-    actionCancel = makeaction(this, QStringLiteral("取消任务"), QKeySequence(Qt::Key_Escape),
-                              QStringLiteral("actionCancel"));
-    actionCancel->setEnabled(false); // only while a job runs
-    actionPreview = makeaction(this, QStringLiteral("预览字幕效果"), QKeySequence(QStringLiteral("Ctrl+P")),
-                               QStringLiteral("actionPreview"));
-    connect(actionCancel, &QAction::triggered, this, &MyMainWindow::canceljob);
-    connect(actionImport, &QAction::triggered, this, &MyMainWindow::importsubtitles);
-    connect(actionExport, &QAction::triggered, this, &MyMainWindow::exportsubtitles);
-    connect(actionInsertRow, &QAction::triggered, this, &MyMainWindow::insertrow);
-    connect(actionDeleteRow, &QAction::triggered, this, &MyMainWindow::deleterows);
-    connect(actionPreview, &QAction::triggered, this, &MyMainWindow::previewsubtitles);
-
-    tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tableWidget, &QWidget::customContextMenuRequested, this, &MyMainWindow::showtablemenu);
-    progressBar->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(progressBar, &QWidget::customContextMenuRequested, this, &MyMainWindow::showprogressmenu);
+    auto *menu = new QMenu(owner);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction *action : actions) {
+        if (action == nullptr)
+            menu->addSeparator();
+        else
+            menu->addAction(action);
+    }
+    menu->popup(at);
 }
 
-void MyMainWindow::showtablemenu(const QPoint &position)
+} // namespace
+
+WindowActions WindowActions::create(QWidget *window, QTableWidget *table, QProgressBar *bar)
 {
-    auto *menu = new QMenu(tableWidget);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(actionInsertRow);
-    menu->addAction(actionDeleteRow);
-    menu->addAction(actionPreview);
-    menu->addSeparator();
-    menu->addAction(actionImport);
-    menu->addAction(actionExport);
-    menu->popup(tableWidget->viewport()->mapToGlobal(position));
+    WindowActions a;
+    a.importRows = makeaction(window, QStringLiteral("导入字幕…"), QKeySequence(QStringLiteral("Ctrl+O")),
+                              QStringLiteral("actionImport"));
+    a.exportRows = makeaction(window, QStringLiteral("导出字幕…"), QKeySequence(QStringLiteral("Ctrl+S")),
+                              QStringLiteral("actionExport"));
+    a.insertRow = makeaction(window, QStringLiteral("插入行"), QKeySequence(QStringLiteral("Ctrl+Insert")),
+                             QStringLiteral("actionInsertRow"));
+    a.deleteRow = makeaction(window, QStringLiteral("删除行"), QKeySequence(QStringLiteral("Ctrl+Delete")),
+                             QStringLiteral("actionDeleteRow"));
+    a.cancel = makeaction(window, QStringLiteral("取消任务"), QKeySequence(Qt::Key_Escape), QStringLiteral("actionCancel"));
+    a.cancel->setEnabled(false); // only while a job runs
+    a.preview = makeaction(window, QStringLiteral("预览字幕效果"), QKeySequence(QStringLiteral("Ctrl+P")),
+                           QStringLiteral("actionPreview"));
+
+    const QList<QAction *> tableMenu{a.insertRow, a.deleteRow, a.preview, nullptr, a.importRows, a.exportRows};
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(table, &QWidget::customContextMenuRequested, table, [table, tableMenu](const QPoint &position) {
+        popupmenu(table, tableMenu, table->viewport()->mapToGlobal(position));
+    });
+    const QList<QAction *> barMenu{a.cancel};
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(bar, &QWidget::customContextMenuRequested, bar, [bar, barMenu](const QPoint &position) {
+        popupmenu(bar, barMenu, bar->mapToGlobal(position));
+    });
+    return a;
+}
+
+void WindowActions::connectto(const WindowContext &context) const
+{
+    QObject::connect(cancel, &QAction::triggered, context.jobs, &JobRunner::cancel);
+    QObject::connect(importRows, &QAction::triggered, context.keeper, &TableKeeper::importsubtitles);
+    QObject::connect(exportRows, &QAction::triggered, context.keeper, &TableKeeper::exportsubtitles);
+    QObject::connect(insertRow, &QAction::triggered, context.table, &SubtitleTable::insertrow);
+    QObject::connect(deleteRow, &QAction::triggered, context.table, &SubtitleTable::deleterows);
+    QObject::connect(preview, &QAction::triggered, context.preview, &FramePreview::previewsubtitles);
 }

@@ -1,0 +1,77 @@
+#include "noticebar.h"
+
+#include <QFontMetrics>
+#include <QProgressBar>
+#include <algorithm>
+
+namespace {
+
+const char *const kDefaultFormat = "%p%";
+constexpr int kNoticeLength = 60;
+
+// QProgressBar substitutes %p, %v and %m anywhere in its format; a zero-width
+// space after each % keeps a message's own percent signs literal.
+QString literalForFormat(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('%'), QStringLiteral("%\u200B"));
+    return out;
+}
+
+// One line that fits the bar beside its percentage: a longer text would
+// wrap and be clipped.
+QString shortened(const QString &text, const QProgressBar *bar)
+{
+    QString line = text.simplified();
+    if (line.size() > kNoticeLength)
+        line = line.left(kNoticeLength - 1) + QChar(0x2026);
+    const QFontMetrics metrics = bar->fontMetrics();
+    const int room = bar->width() - metrics.horizontalAdvance(QStringLiteral("100%  ")) - metrics.height();
+    return metrics.elidedText(line, Qt::ElideRight, std::max(room, 0));
+}
+
+} // namespace
+
+NoticeBar::NoticeBar(QProgressBar *bar)
+    : m_bar(bar)
+{
+}
+
+void NoticeBar::setnotice(const QString &text, const QString &detail)
+{
+    m_bar->setFormat(QStringLiteral("%p%  ") + literalForFormat(shortened(text, m_bar)));
+    m_bar->setToolTip(detail);
+}
+
+void NoticeBar::clearnotice()
+{
+    m_bar->setFormat(QString::fromLatin1(kDefaultFormat));
+    m_bar->setToolTip(QString());
+}
+
+bool NoticeBar::showing(const QString &prefix) const
+{
+    return m_bar->toolTip().startsWith(prefix);
+}
+
+void NoticeBar::showstatus(const QString &text)
+{
+    m_statusShown = text;
+    if (text.isEmpty())
+        clearnotice();
+    else
+        setstatusline(text); // whole: it is short, and the figures matter
+}
+
+void NoticeBar::endstatus()
+{
+    if (!m_statusShown.isEmpty() && m_bar->toolTip() == m_statusShown)
+        clearnotice();
+    m_statusShown.clear();
+}
+
+void NoticeBar::setstatusline(const QString &text)
+{
+    m_bar->setFormat(QStringLiteral("%p%  ") + literalForFormat(text));
+    m_bar->setToolTip(text);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QProgressBar;
+
+// Owns the words the progress bar shows beside its percentage: a notice (a
+// job's failure, an export, a recovery file waiting), or a job's status line.
+// The notice lives in the bar's own text so the grid never moves; the whole
+// text is in its tooltip.
+class NoticeBar {
+public:
+    explicit NoticeBar(QProgressBar *bar);
+
+    // A notice fitted to the bar; `detail` is the whole text.
+    void setnotice(const QString &text, const QString &detail);
+    void shownotice(const QString &message) { setnotice(message, message); }
+    void clearnotice();
+    // Whether the notice shown starts with `prefix` (its whole text).
+    bool showing(const QString &prefix) const;
+
+    // A job's line about the step under way, shown whole; an empty text
+    // clears it.
+    void showstatus(const QString &text);
+    // A job has ended: its status line, while still shown, goes.
+    void endstatus();
+
+private:
+    void setstatusline(const QString &text);
+
+    QProgressBar *m_bar;
+    QString m_statusShown;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "subtitlerow.h"
+
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QString>
+#include <optional>
+
+class QTableWidget;
+
+// Owns the rows of the subtitle table: rows into and out of the table
+// widget, what counts as an edit, inserting and deleting rows, and the rows
+// as they stood when a generation started.
+class SubtitleTable : public QObject {
+    Q_OBJECT
+public:
+    explicit SubtitleTable(QTableWidget *table, QObject *parent = nullptr);
+
+    QTableWidget *widget() const { return m_table; }
+
+    // Every row as it stands; a cell without an item gives the empty text.
+    SubtitleRows rows() const;
+    // The same, with the text of a cell being typed into as typed so far.
+    SubtitleRows rowsAsTyped() const;
+    // The rows whose three cells all hold an item: what a job takes.
+    SubtitleRows completeRows() const;
+    int currentRow() const;
+
+    // Changed by the user since the rows were last filled or exported.
+    bool edited() const { return m_edited; }
+    // The rows as they stand are in a file the user has.
+    bool exported() const { return m_exported; }
+
+    // New rows from a generation: neither edited nor exported.
+    void fill(const SubtitleRows &rows);
+    // Rows read from a file, with what is known of them.
+    void load(const SubtitleRows &rows, bool edited, bool exported);
+    // The rows have just been written to a file the user has.
+    void markexported();
+
+    // 插入行: a new row below the current one (or at the end), from its end
+    // time, two seconds long, ready for its text.
+    void insertrow();
+    // 删除行: the selected rows.
+    void deleterows();
+
+    // A generation starts: the rows and their flags are kept, so that a
+    // cancelled one can put them back once its rows have come in.
+    void keepbefore();
+    void putbackbefore();
+    void forgetbefore();
+
+signals:
+    // Any change of the rows, by the user or the program.
+    void changed();
+
+private:
+    void replacerows(const SubtitleRows &rows);
+    void tablechanged(bool byUser);
+    void watch();
+
+    QTableWidget *m_table;
+    bool m_edited = false;
+    bool m_exported = false;
+    bool m_filling = false; // the program itself is putting rows in
+    QPersistentModelIndex m_typingIndex; // a cell being typed into, not yet committed
+    QString m_typingText;
+    struct RowsBefore {
+        SubtitleRows rows;
+        bool edited = false;
+        bool exported = false;
+        bool replaced = false; // the job's rows have come in since
+    };
+    std::optional<RowsBefore> m_rowsBefore;
+};

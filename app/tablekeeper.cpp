@@ -1,0 +1,230 @@
+// Nothing the user typed is lost without a word: the table is kept in the
+// recovery file as it changes, edits that were never exported are asked
+// about before they go, and the table goes to and from SubRip and ASS files
+// through Qt's own file dialog, opened without blocking the window.
+#include "tablekeeper.h"
+
+#include "assdocument.h"
+#include "burninjob.h"
+#include "noticebar.h"
+#include "recoveryfile.h"
+#include "subrip.h"
+#include "subtitlefile.h"
+#include "subtitleserror.h"
+#include "subtitletable.h"
+#include "workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+QFileDialog *subtitledialog(QWidget *parent, const QString &title, QFileDialog::AcceptMode mode)
+{
+    auto *dialog = new QFileDialog(parent, title);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(mode);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+bool isassname(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("ass") || suffix == QLatin1String("ssa");
+}
+
+void writewhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw SubtitlesError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+TableKeeper::TableKeeper(SubtitleTable *table, NoticeBar *notices, QWidget *window, Controls controls, QObject *parent)
+    : QObject(parent)
+    , m_table(table)
+    , m_notices(notices)
+    , m_window(window)
+    , m_controls(std::move(controls))
+{
+    m_autosave.setSingleShot(true);
+    m_autosave.setInterval(2000);
+    connect(&m_autosave, &QTimer::timeout, this, &TableKeeper::keeptable);
+    // Every change of the table ends up in the recovery file a few seconds later.
+    connect(m_table, &SubtitleTable::changed, this, [this] {
+        if (!m_autosave.isActive())
+            m_autosave.start();
+    });
+}
+
+void TableKeeper::keeppending()
+{
+    if (m_autosave.isActive())
+        keeptable();
+}
+
+void TableKeeper::discard()
+{
+    m_autosave.stop();
+    QFile::remove(m_recoveryPath);
+}
+
+void TableKeeper::checkrecovery()
+{
+    m_recoveryPath = RecoveryFile::path();
+    const RecoveryFile::State state = RecoveryFile::read(m_recoveryPath);
+    if (!state.needsAttention())
+        return;
+    m_proposedImport = m_recoveryPath;
+    // Fitted to the bar once the window is laid out.
+    const QString text = QStringLiteral("上次未导出的 %1 行已自动保存，Ctrl+O 导入").arg(state.rows);
+    const QString detail = QStringLiteral("上次有 %1 行字幕未导出，已自动保存在 %2；导入字幕（Ctrl+O）会先提供这个文件。")
+                               .arg(state.rows)
+                               .arg(m_recoveryPath);
+    QTimer::singleShot(0, this, [this, text, detail] { m_notices->setnotice(text, detail); });
+}
+
+void TableKeeper::keeptable()
+{
+    m_autosave.stop();
+    if (!m_keptOnce) {
+        // An earlier session's unexported rows are moved aside, not replaced.
+        const QString aside = RecoveryFile::setAside(m_recoveryPath);
+        if (!aside.isEmpty() && m_proposedImport == m_recoveryPath)
+            m_proposedImport = aside;
+        m_keptOnce = true;
+    }
+    try {
+        RecoveryFile::write(m_recoveryPath, m_table->rowsAsTyped(), m_table->exported());
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "recovery file: %s\n", error.what());
+    }
+}
+
+void TableKeeper::importsubtitles()
+{
+    QFileDialog *dialog = subtitledialog(m_window, QStringLiteral("导入字幕"), QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters({QStringLiteral("字幕文件 (*.srt *.ass *.ssa)"), QStringLiteral("全部文件 (*)")});
+    // Rows that were never exported come first: they are lost otherwise.
+    if (!m_proposedImport.isEmpty() && QFileInfo::exists(m_proposedImport)) {
+        dialog->setDirectory(QFileInfo(m_proposedImport).absolutePath());
+        dialog->selectFile(QFileInfo(m_proposedImport).fileName());
+    } else if (const QString video = m_controls(false).filename; !video.isEmpty()) {
+        dialog->setDirectory(QFileInfo(video).absolutePath());
+    }
+    connect(dialog, &QFileDialog::fileSelected, this, &TableKeeper::importfrom);
+    dialog->open();
+}
+
+void TableKeeper::importfrom(const QString &path)
+{
+    const bool recovery = RecoveryFile::isRecoveryFile(path);
+    SubtitleRows rows;
+    try {
+        rows = recovery ? RecoveryFile::load(path) : readSubtitleFile(path);
+    } catch (const std::exception &error) {
+        const QString message = QString::fromUtf8(error.what());
+        std::fprintf(stderr, "import failed: %s\n", qUtf8Printable(message));
+        m_notices->setnotice(QStringLiteral("导入失败：%1").arg(message), QStringLiteral("导入失败：%1").arg(message));
+        return;
+    }
+    if (recovery || path == m_proposedImport)
+        m_proposedImport.clear();
+    m_notices->clearnotice();
+    // Recovered rows are still only in the recovery file.
+    m_table->load(rows, recovery, !recovery);
+}
+
+void TableKeeper::exportsubtitles()
+{
+    exportthen({});
+}
+
+QString TableKeeper::proposedexport() const
+{
+    if (!m_lastExport.isEmpty())
+        return m_lastExport;
+    if (const QString filename = m_controls(false).filename; !filename.isEmpty()) {
+        const QFileInfo video(QDir::fromNativeSeparators(filename));
+        return video.absolutePath() + QLatin1Char('/') + Workspace::stem(filename) + QStringLiteral(".srt");
+    }
+    return Workspace::ospath() + QStringLiteral("/字幕.srt");
+}
+
+// Qt's own dialog asks before it replaces an existing file; `after` runs
+// once the file is written.
+void TableKeeper::exportthen(std::function<void()> after)
+{
+    QFileDialog *dialog = subtitledialog(m_window, QStringLiteral("导出字幕"), QFileDialog::AcceptSave);
+    dialog->setNameFilters({QStringLiteral("SubRip 字幕 (*.srt)"), QStringLiteral("ASS 字幕 (*.ass)")});
+    const QString proposed = proposedexport();
+    if (isassname(proposed))
+        dialog->selectNameFilter(QStringLiteral("ASS 字幕 (*.ass)"));
+    dialog->setDefaultSuffix(isassname(proposed) ? QStringLiteral("ass") : QStringLiteral("srt"));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString &filter) {
+        dialog->setDefaultSuffix(filter.contains(QLatin1String("*.ass")) ? QStringLiteral("ass") : QStringLiteral("srt"));
+    });
+    dialog->setDirectory(QFileInfo(proposed).absolutePath());
+    dialog->selectFile(QFileInfo(proposed).fileName());
+    connect(dialog, &QFileDialog::fileSelected, this, [this, after](const QString &path) {
+        if (exportto(path) && after)
+            after();
+    });
+    dialog->open();
+}
+
+// The rows the burn-in would take, as SubRip or as the very document the
+// burn-in would write with the current style, by the file's suffix.
+bool TableKeeper::exportto(const QString &path)
+{
+    const ControlSnapshot controls = m_controls(true);
+    try {
+        if (isassname(path))
+            writewhole(path, AssDocument::styleddocument(burninstyle(controls), controls.rowlist).toUtf8());
+        else
+            SubRip::writefile(path, controls.rowlist);
+    } catch (const std::exception &error) {
+        const QString message = QString::fromUtf8(error.what());
+        std::fprintf(stderr, "export failed: %s\n", qUtf8Printable(message));
+        m_notices->setnotice(QStringLiteral("导出失败：%1").arg(message), QStringLiteral("导出失败：%1").arg(message));
+        return false;
+    }
+    m_lastExport = path;
+    m_table->markexported();
+    m_notices->setnotice(QStringLiteral("已导出：%1").arg(QFileInfo(path).fileName()), path);
+    keeptable();
+    return true;
+}
+void TableKeeper::askbeforediscarding(std::function<void()> proceed)
+{
+    auto *box = new QMessageBox(QMessageBox::Question, m_window->windowTitle(), QStringLiteral("表格中有还没有导出的修改。"),
+                                QMessageBox::NoButton, m_window);
+    box->setInformativeText(QStringLiteral("先导出这些修改，还是放弃它们？"));
+    QPushButton *exportButton = box->addButton(QStringLiteral("导出"), QMessageBox::AcceptRole);
+    QPushButton *discardButton = box->addButton(QStringLiteral("放弃修改"), QMessageBox::DestructiveRole);
+    QPushButton *cancelButton = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box->setDefaultButton(exportButton);
+    box->setEscapeButton(cancelButton);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, exportButton, discardButton, proceed](QAbstractButton *button) {
+        if (button == exportButton) {
+            exportthen(proceed);
+        } else if (button == discardButton) {
+            // The edits stay in the table (and the recovery file) until new
+            // rows replace them; a job that fails first leaves them there.
+            proceed();
+        }
+    });
+    box->open();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+class QAction;
+class QProgressBar;
+class QTableWidget;
+class QWidget;
+struct WindowContext;
+
+// The window's actions: made once with the window, on their keys (working
+// anywhere in it), in the table's context menu and, for 取消任务, in the
+// progress bar's. Each one's handler belongs to the collaborator that owns
+// its concern.
+struct WindowActions {
+    QAction *importRows = nullptr; // 导入字幕… Ctrl+O
+    QAction *exportRows = nullptr; // 导出字幕… Ctrl+S
+    QAction *insertRow = nullptr;  // 插入行 Ctrl+Insert
+    QAction *deleteRow = nullptr;  // 删除行 Ctrl+Delete
+    QAction *cancel = nullptr;     // 取消任务 Esc, while a job runs
+    QAction *preview = nullptr;    // 预览字幕效果 Ctrl+P
+
+    // Made as children of `window`, with the context menus of `table` and
+    // `bar`; nothing is connected to a handler yet.
+    static WindowActions create(QWidget *window, QTableWidget *table, QProgressBar *bar);
+
+    // Each action to its collaborator's handler.
+    void connectto(const WindowContext &context) const;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+class FramePreview;
+class JobRunner;
+class NoticeBar;
+class SubtitleTable;
+class TableKeeper;
+
+// The window's collaborators, handed to whatever acts on more than one of
+// them (the actions, the close guard) instead of the window itself.
+struct WindowContext {
+    SubtitleTable *table = nullptr; // the rows and what counts as an edit
+    TableKeeper *keeper = nullptr;  // recovery file, import, export
+    JobRunner *jobs = nullptr;      // the job threads
+    NoticeBar *notices = nullptr;   // the bar's words
+    FramePreview *preview = nullptr; // 预览字幕效果
+};
