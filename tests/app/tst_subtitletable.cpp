@@ -1,0 +1,179 @@
+// The subtitle table and the job runner on their own, without the window: a
+// bare table widget under SubtitleTable, and JobRunner over plain job bodies.
+#include "apptesthelpers.h"
+#include "jobrunner.h"
+#include "subtitletable.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+constexpr int kPatience = 30000;
+
+const SubtitleRows sample = {
+    {QStringLiteral("00:00:00.00"), QStringLiteral("00:00:02.00"), QStringLiteral("大家好")},
+    {QStringLiteral("00:00:02.00"), QStringLiteral("00:00:05.50"), QStringLiteral("第二行")},
+};
+
+} // namespace
+
+class SubtitleTableTest : public QObject {
+    Q_OBJECT
+private slots:
+    void filledRowsAreNotEdits();
+    void typingIsAnEditAndKeptAsTyped();
+    void insertAndDeleteAreEdits();
+    void cancelledGenerationPutsRowsBack();
+    void runnerRunsOneJobAtATimeInOrder();
+    void runnerCancelReachesTheJob();
+};
+
+void SubtitleTableTest::filledRowsAreNotEdits()
+{
+    QTableWidget widget(0, 3);
+    SubtitleTable table(&widget);
+    QSignalSpy changed(&table, &SubtitleTable::changed);
+    table.fill(sample);
+    QCOMPARE(table.rows(), sample);
+    QVERIFY(!table.edited());
+    QVERIFY(!table.exported());
+    QCOMPARE(changed.size(), 1);
+
+    // A cell put in from outside is filled, not edited; a cell without an
+    // item reads as empty but keeps its row out of what a job takes.
+    widget.setRowCount(3);
+    widget.setItem(2, 0, new QTableWidgetItem(QStringLiteral("00:00:06.00")));
+    QVERIFY(!table.edited());
+    QCOMPARE(table.rows().size(), 3);
+    QCOMPARE(table.rows().at(2), SubtitleRow({QStringLiteral("00:00:06.00"), QString(), QString()}));
+    QCOMPARE(table.completeRows(), sample);
+
+    table.load(sample, true, false);
+    QVERIFY(table.edited());
+    table.markexported();
+    QVERIFY(!table.edited());
+    QVERIFY(table.exported());
+}
+
+void SubtitleTableTest::typingIsAnEditAndKeptAsTyped()
+{
+    QTableWidget widget(0, 3);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    SubtitleTable table(&widget);
+    table.fill(sample);
+
+    widget.setCurrentCell(1, 2);
+    widget.editItem(widget.item(1, 2));
+    auto *editor = widget.viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor != nullptr);
+    editor->selectAll();
+    // Typed through the input method, as Chinese is.
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("改"));
+    QApplication::sendEvent(editor, &typed);
+    QVERIFY(table.edited());
+    // Not committed yet: the table still shows the old text, the recovery
+    // file gets the new one.
+    QCOMPARE(table.rows().at(1).text, QStringLiteral("第二行"));
+    QCOMPARE(table.rowsAsTyped().at(1).text, QStringLiteral("改"));
+    widget.setCurrentCell(0, 0); // leaving the cell commits it
+    QCOMPARE(table.rows().at(1).text, QStringLiteral("改"));
+}
+
+void SubtitleTableTest::insertAndDeleteAreEdits()
+{
+    QTableWidget widget(0, 3);
+    SubtitleTable table(&widget);
+    table.fill(sample);
+    widget.setCurrentCell(0, 0);
+    table.insertrow();
+    QVERIFY(table.edited());
+    QCOMPARE(table.rows().size(), 3);
+    QCOMPARE(table.rows().at(1), SubtitleRow({QStringLiteral("00:00:02.00"), QStringLiteral("00:00:04.00"), QString()}));
+
+    table.markexported();
+    widget.clearSelection();
+    widget.selectRow(0);
+    table.deleterows();
+    QVERIFY(table.edited());
+    QCOMPARE(table.rows().size(), 2);
+    QCOMPARE(table.rows().at(1), sample.at(1));
+}
+
+void SubtitleTableTest::cancelledGenerationPutsRowsBack()
+{
+    QTableWidget widget(0, 3);
+    SubtitleTable table(&widget);
+    table.load(sample, true, false);
+
+    // Cancelled before its rows came: nothing to put back.
+    table.keepbefore();
+    table.putbackbefore();
+    QCOMPARE(table.rows(), sample);
+
+    // Its rows came, then it was cancelled: the earlier rows and flags return.
+    table.keepbefore();
+    table.fill({{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("新")}});
+    QVERIFY(!table.edited());
+    table.putbackbefore();
+    QCOMPARE(table.rows(), sample);
+    QVERIFY(table.edited());
+    table.forgetbefore();
+}
+
+void SubtitleTableTest::runnerRunsOneJobAtATimeInOrder()
+{
+    JobRunner runner;
+    QSignalSpy progress(&runner, &JobRunner::progress);
+    qRegisterMetaType<SubtitleRows>("SubtitleRows");
+    QSignalSpy rows(&runner, &JobRunner::rowsready);
+    QSignalSpy ended(&runner, &JobRunner::ended);
+    QSignalSpy running(&runner, &JobRunner::runningchanged);
+    apptest::Gate gate;
+    const JobBody body = [&gate](const ControlSnapshot &, const JobOutlet &out) {
+        gate.wait();
+        for (int value : {10, 20, 80})
+            out.signal1(QString::number(value));
+        out.rowsready(sample);
+        out.signal1(QStringLiteral("100"));
+    };
+    QVERIFY(runner.start(QStringLiteral("generation"), body, ControlSnapshot{}));
+    QVERIFY(runner.running());
+    QVERIFY(!runner.start(QStringLiteral("generation"), body, ControlSnapshot{}));
+    gate.open();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kPatience);
+    QCOMPARE(ended.first().at(0).toString(), QString());
+    QCOMPARE(ended.first().at(2).toBool(), false);
+    QStringList values;
+    for (const QList<QVariant> &signal : progress)
+        values << signal.first().toString();
+    QCOMPARE(values, (QStringList{"10", "20", "80", "100"}));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(!runner.running());
+    QCOMPARE(running.size(), 2);
+    QCOMPARE(running.last().first().toBool(), false);
+}
+
+void SubtitleTableTest::runnerCancelReachesTheJob()
+{
+    JobRunner runner;
+    QSignalSpy ended(&runner, &JobRunner::ended);
+    const JobBody body = [](const ControlSnapshot &, const JobOutlet &out) {
+        while (!out.cancel.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        throw std::runtime_error("stopped");
+    };
+    QVERIFY(runner.start(QStringLiteral("burn-in"), body, ControlSnapshot{}));
+    runner.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kPatience);
+    QCOMPARE(ended.first().at(2).toBool(), true);
+}
+
+QTEST_MAIN(SubtitleTableTest)
+#include "tst_subtitletable.moc"
