@@ -19,12 +19,14 @@ namespace {
 
 constexpr auto pauseBeforeProgress = 1s;
 
-// The segment names come from the count, not from the listing.
+// The segment names come from the count, not from the listing; the folder's
+// marker is not a segment.
 QStringList segmentnames()
 {
-    const int count = QDir(Workspace::newWavName())
-                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                          .size();
+    QStringList entries = QDir(Workspace::newWavName())
+                              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.removeAll(Workspace::folderMarkerName());
+    const int count = int(entries.size());
     QStringList wavlist;
     for (int i = 0; i < count; ++i)
         wavlist.append(QString::number(i) + QStringLiteral(".wav"));

@@ -1,10 +1,12 @@
 #include "workspace.h"
 
+#include "wholefile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QUuid>
 #include <QMap>
 #include <QStringList>
 
@@ -49,10 +51,46 @@ QString &baseOverride()
     return base;
 }
 
-// A folder's identity on the file system: device, inode and, where the file
-// system keeps it, the birth time. A folder of the same name made later by
-// someone else has another, even when it reuses the inode.
-QByteArray identityOf(const QString &path)
+QString &videoFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString &partialMarkSet()
+{
+    static QString mark;
+    return mark;
+}
+
+// What marks a folder as one this program made: a file inside it holding a
+// random id that the record holds too. It survives a reboot, a new device
+// number and a copy of the whole working folder; a folder of the same name
+// made by someone else has no such file.
+QByteArray markerOf(const QString &path)
+{
+    if (!isRealFolder(path))
+        return {};
+    QFile marker(path + QLatin1Char('/') + folderMarkerName());
+    if (!marker.open(QIODevice::ReadOnly))
+        return {};
+    return marker.read(64).trimmed();
+}
+
+QByteArray newMarker(const QString &path)
+{
+    const QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    try {
+        WholeFile::write(path + QLatin1Char('/') + folderMarkerName(), id + '\n');
+    } catch (const FileWriteError &error) {
+        throw WorkspaceError(error.what());
+    }
+    return id;
+}
+
+// How records of earlier versions named a folder: device, inode and birth
+// time. Such a folder is recognised once more and then marked.
+QByteArray legacyIdentityOf(const QString &path)
 {
     struct statx info {};
     if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW,
@@ -65,6 +103,14 @@ QByteArray identityOf(const QString &path)
         identity += ':' + QByteArray::number(qint64(info.stx_btime.tv_sec)) + '.'
             + QByteArray::number(info.stx_btime.tv_nsec);
     return identity;
+}
+
+bool recordedAsOurs(const QString &path, const QByteArray &recorded)
+{
+    if (recorded.isEmpty())
+        return false;
+    const QByteArray marker = markerOf(path);
+    return (!marker.isEmpty() && marker == recorded) || legacyIdentityOf(path) == recorded;
 }
 
 // The record: one "name<TAB>identity" line per folder this program made.
@@ -87,11 +133,13 @@ void writeOwnership(const QMap<QString, QByteArray> &owned)
     QByteArray text;
     for (auto it = owned.cbegin(); it != owned.cend(); ++it)
         text += it.key().toUtf8() + '\t' + it.value() + '\n';
-    QSaveFile file(ownershipRecordPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw WorkspaceError(QStringLiteral("cannot record the working folders in \"%1\": %2")
-                                 .arg(ownershipRecordPath(), file.errorString())
+    try {
+        WholeFile::write(ownershipRecordPath(), text);
+    } catch (const FileWriteError &error) {
+        throw WorkspaceError(QStringLiteral("cannot record the working folders: %1")
+                                 .arg(QString::fromUtf8(error.what()))
                                  .toStdString());
+    }
 }
 
 bool isEmptyFolder(const QString &path)
@@ -117,7 +165,7 @@ void emptyFolder(const QString &name, QMap<QString, QByteArray> &owned)
     if (entryExists(path))
         removedir(path);
     createFolder(path);
-    owned.insert(name, identityOf(path));
+    owned.insert(name, newMarker(path));
     writeOwnership(owned);
 }
 
@@ -129,8 +177,7 @@ void checkOwnership(const QStringList &names, const QMap<QString, QByteArray> &o
         const QString path = ospath() + QLatin1Char('/') + name;
         if (!entryExists(path))
             continue;
-        const QByteArray identity = identityOf(path);
-        if (!identity.isEmpty() && (owned.value(name) == identity || isEmptyFolder(path)))
+        if (isRealFolder(path) && (recordedAsOurs(path, owned.value(name)) || isEmptyFolder(path)))
             continue;
         throw WorkspaceError(QStringLiteral("\"%1\" was not made by this program as its working folder; it is kept as "
                                             "it is, with everything in it. Start the program in a folder of its own.")
@@ -160,6 +207,26 @@ void setBase(const QString &folder)
     baseOverride() = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
 }
 
+void setVideoFolder(const QString &folder)
+{
+    videoFolderOverride() = folder.isEmpty() ? QString() : QDir::fromNativeSeparators(QDir(folder).absolutePath());
+}
+
+void setPartialMark(const QString &mark)
+{
+    partialMarkSet() = mark;
+}
+
+QString partialMark()
+{
+    return partialMarkSet();
+}
+
+QString folderMarkerName()
+{
+    return QStringLiteral(".orvendel-workfolder");
+}
+
 QString ownershipRecordPath()
 {
     return ospath() + QStringLiteral("/.orvendel-workfolders");
@@ -177,6 +244,8 @@ QString newWavName()
 
 QString newVideoName()
 {
+    if (!videoFolderOverride().isEmpty())
+        return videoFolderOverride();
     return ospath() + QStringLiteral("/新视频");
 }
 

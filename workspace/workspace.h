@@ -20,6 +20,16 @@ QString ospath();
 // goes back to the current directory. Called once at start-up, before any job.
 void setBase(const QString &folder);
 
+// Where the burned videos go: "新视频" under the base unless set otherwise (a
+// window sharing its working folder keeps its job folders apart but its
+// videos with the others). An empty text goes back to the default.
+void setVideoFolder(const QString &folder);
+
+// What a partial output carries before ".part", so that partial files of
+// windows sharing a folder never meet: empty by default.
+void setPartialMark(const QString &mark);
+QString partialMark();
+
 QString newDirName();   // "cache": the extracted sound track and test.txt
 QString newWavName();   // "wavcache": the speech segments 0.wav, 1.wav, ...
 QString newVideoName(); // "新视频": the burned-in videos
@@ -51,8 +61,11 @@ void removefile(const QString &path);
 void removedir(const QString &path);
 
 // The file in the base folder that records which working folders this
-// program made (by name and file-system identity).
+// program made: by name and the id of the marker file each holds.
 QString ownershipRecordPath();
+// The marker file inside each working folder the program made; not one of
+// the folder's working files.
+QString folderMarkerName();
 
 // Empties "cache", "wavcache" and "字幕" and makes sure "新视频" exists, in
 // the order cache, wavcache, 新视频, 字幕. The burned-in videos in 新视频 are

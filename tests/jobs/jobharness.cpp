@@ -339,7 +339,11 @@ bool writeFakeFfmpeg(const QString &path, const QByteArray &body)
 
 QStringList folderEntries(const QString &path)
 {
-    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // The marker that tells the program's own folders is not a working file.
+    QStringList entries =
+        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    entries.removeAll(Workspace::folderMarkerName());
+    return entries;
 }
 
 GeneratedDocument expectedGeneration(const QList<double> &times, const QStringList &texts, const QString &font,

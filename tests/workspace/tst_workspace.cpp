@@ -5,10 +5,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryFile>
 #include <QtTest>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,11 +39,13 @@ bool makeFile(const QString &path, const QByteArray &data = "data")
     return QDir().mkpath(QFileInfo(path).absolutePath()) && testsupport::writeAll(path, data);
 }
 
+// Empty but for the marker that tells the program's own folders.
 bool isEmptyFolder(const QString &path)
 {
     const QFileInfo info(path);
-    return info.isDir() && !info.isSymLink()
-           && QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+    QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.removeAll(Workspace::folderMarkerName());
+    return info.isDir() && !info.isSymLink() && entries.isEmpty();
 }
 
 const QStringList folderNames = {QStringLiteral("cache"), QStringLiteral("wavcache"), QStringLiteral("新视频"),
@@ -65,6 +70,8 @@ private slots:
     void resetKeepsWhatItDidNotMake();
     void blockedOutputFolderStopsTheReset();
     void baseFolderReplacesTheCurrentOne();
+    void ownFoldersKnownAfterACopy();
+    void earlierRecordsStillKnown();
 };
 
 void TestWorkspace::workingPaths_data()
@@ -327,6 +334,76 @@ void TestWorkspace::baseFolderReplacesTheCurrentOne()
         QVERIFY2(!QFileInfo::exists(dir.filePath(name)), qPrintable(name));
     }
     QCOMPARE(Workspace::ospath(), QDir::fromNativeSeparators(QDir::currentPath()));
+}
+
+// The program's own folders are known by what they hold, not by where they
+// lie on which device: a copy of the whole working folder (as after a move
+// to a new disk) works as the original did.
+void TestWorkspace::ownFoldersKnownAfterACopy()
+{
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    const QString original = dir.filePath(QStringLiteral("original"));
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    QVERIFY(QDir().mkpath(original));
+    Workspace::setBase(original);
+    Workspace::resetworkspace();
+    QVERIFY(makeFile(original + QStringLiteral("/cache/talk.wav"), "sound"));
+    Workspace::setBase(QString());
+
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), original, copy});
+    QVERIFY(cp.waitForFinished(30000) && cp.exitCode() == 0);
+    Workspace::setBase(copy);
+    try {
+        Workspace::resetworkspace();
+    } catch (const Workspace::WorkspaceError &error) {
+        Workspace::setBase(QString());
+        QFAIL(error.what());
+    }
+    Workspace::setBase(QString());
+    QVERIFY(isEmptyFolder(copy + QStringLiteral("/cache")));
+
+    // A marker copied into a user's folder of another name means nothing.
+    QVERIFY(QDir(copy).rename(QStringLiteral("字幕"), QStringLiteral("notes")));
+    QVERIFY(QDir(copy).rename(QStringLiteral("cache"), QStringLiteral("字幕")));
+    QVERIFY(makeFile(copy + QStringLiteral("/字幕/mine.txt"), "mine"));
+    Workspace::setBase(copy);
+    QVERIFY_EXCEPTION_THROWN(Workspace::resetworkspace(), Workspace::WorkspaceError);
+    Workspace::setBase(QString());
+    QCOMPARE(testsupport::readAll(copy + QStringLiteral("/字幕/mine.txt")), QByteArray("mine"));
+}
+
+// A folder recorded by an earlier version (device, inode, birth time) is
+// still the program's own, and is marked at its next reset.
+void TestWorkspace::earlierRecordsStillKnown()
+{
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    Workspace::resetworkspace();
+    for (const QString &name : {QStringLiteral("cache"), QStringLiteral("wavcache"), QStringLiteral("字幕")}) {
+        QVERIFY(QFile::remove(dir.filePath(name + QLatin1Char('/') + Workspace::folderMarkerName())));
+        QVERIFY(makeFile(dir.filePath(name + QStringLiteral("/old.bin")), "old"));
+    }
+    QByteArray record;
+    for (const QString &name : {QStringLiteral("cache"), QStringLiteral("wavcache"), QStringLiteral("字幕")}) {
+        struct statx info {};
+        QCOMPARE(::statx(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), AT_SYMLINK_NOFOLLOW,
+                         STATX_TYPE | STATX_INO | STATX_BTIME, &info),
+                 0);
+        QByteArray identity = QByteArray::number(info.stx_dev_major) + ':' + QByteArray::number(info.stx_dev_minor)
+            + ':' + QByteArray::number(quint64(info.stx_ino));
+        if (info.stx_mask & STATX_BTIME)
+            identity += ':' + QByteArray::number(qint64(info.stx_btime.tv_sec)) + '.'
+                + QByteArray::number(info.stx_btime.tv_nsec);
+        record += name.toUtf8() + '\t' + identity + '\n';
+    }
+    QVERIFY(makeFile(Workspace::ownershipRecordPath(), record));
+    Workspace::resetworkspace();
+    for (const QString &name : {QStringLiteral("cache"), QStringLiteral("wavcache"), QStringLiteral("字幕")}) {
+        QVERIFY2(isEmptyFolder(dir.filePath(name)), qPrintable(name));
+        QVERIFY(QFileInfo::exists(dir.filePath(name + QLatin1Char('/') + Workspace::folderMarkerName())));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWorkspace)
