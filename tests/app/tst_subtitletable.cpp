@@ -2,6 +2,7 @@
 // bare table widget under SubtitleTable, and JobRunner over plain job bodies.
 #include "apptesthelpers.h"
 #include "jobrunner.h"
+#include "screenkeeper.h"
 #include "subtitletable.h"
 
 #include <QApplication>
@@ -175,5 +176,5 @@ void SubtitleTableTest::runnerCancelReachesTheJob()
     QCOMPARE(ended.first().at(2).toBool(), true);
 }
 
-QTEST_MAIN(SubtitleTableTest)
+APPTEST_MAIN(SubtitleTableTest)
 #include "tst_subtitletable.moc"
