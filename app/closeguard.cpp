@@ -46,7 +46,8 @@ bool CloseGuard::allowclose()
         box->open();
         return false;
     }
-    if (!m_closeAgreed && m_table->edited()) {
+    // Edits never exported, or a table the recovery file could not keep.
+    if (!m_closeAgreed && (m_table->edited() || m_keeper->failing())) {
         m_keeper->askbeforediscarding([this] {
             // Given up on purpose: the recovery file does not bring them back.
             m_closeAgreed = true;

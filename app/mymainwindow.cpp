@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTimer>
 #include <cstdio>
 
 MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobBody burnin, QWidget *parent)
@@ -60,6 +61,11 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     actionDeleteRow = actions.deleteRow;
     actionCancel = actions.cancel;
     actionPreview = actions.preview;
+    if (!settings.warnings.isEmpty()) {
+        // Fitted to the bar once the window is laid out.
+        const QString detail = settings.warnings.join(QLatin1Char('\n'));
+        QTimer::singleShot(0, this, [this, detail] { m_notices->setnotice(QStringLiteral("设置文件中有程序不认识的键"), detail); });
+    }
     m_keeper->checkrecovery();
 
     filename = QString();
@@ -75,6 +81,7 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
             Qt::QueuedConnection);
     connect(m_jobs.get(), &JobRunner::status, this, [this](const QString &text) { m_notices->showstatus(text); });
     connect(m_jobs.get(), &JobRunner::ended, this, &MyMainWindow::jobended);
+    connect(m_table.get(), &SubtitleTable::refused, this, [this](const QString &why) { m_notices->shownotice(why); });
     connect(m_jobs.get(), &JobRunner::runningchanged, this, [this](bool running) {
         setJobButtonsEnabled(!running);
         actionCancel->setEnabled(running);
@@ -214,11 +221,16 @@ void MyMainWindow::startjob(const QString &jobName, const JobBody &body, bool wi
         return; // one job at a time; the buttons are disabled meanwhile
     ControlSnapshot jobSnapshot = snapshot(withRows);
     m_notices->clearnotice();
-    if (!withRows)
+    if (!withRows) {
         m_table->keepbefore(); // a cancelled generation puts them back
+        // Its rows will replace the table: an edit made meanwhile would be lost.
+        m_table->setlocked(true, QStringLiteral("正在生成字幕，表格在任务结束后才能修改"));
+    }
     QString why;
-    if (!m_jobs->start(jobName, body, std::move(jobSnapshot), &why))
+    if (!m_jobs->start(jobName, body, std::move(jobSnapshot), &why)) {
+        m_table->setlocked(false);
         m_notices->setnotice(QStringLiteral("任务失败：无法启动线程"), why);
+    }
 }
 
 void MyMainWindow::jobended(const QString &kind, const QString &message, bool cancelled)
@@ -231,6 +243,7 @@ void MyMainWindow::jobended(const QString &kind, const QString &message, bool ca
         m_notices->setnotice(QStringLiteral("任务失败：%1").arg(message), QStringLiteral("任务失败：%1: %2").arg(kind, message));
     }
     m_table->forgetbefore();
+    m_table->setlocked(false);
 }
 
 void MyMainWindow::setJobButtonsEnabled(bool enabled)

@@ -2,13 +2,14 @@
 
 #include "assdocument.h"
 #include "subtitleserror.h"
+#include "wholefile.h"
 #include "workspace.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QDir>
 
 namespace RecoveryFile {
 
@@ -42,7 +43,23 @@ QString path()
 bool isRecoveryFile(const QString &file)
 {
     static const QRegularExpression name(QStringLiteral("^recovery(-\\d{8}-\\d{6})?\\.ass$"));
-    return name.match(QFileInfo(file).fileName()).hasMatch();
+    if (!name.match(QFileInfo(file).fileName()).hasMatch())
+        return false;
+    // Only the working folder's own: an ordinary file of that name elsewhere
+    // is a subtitle file like any other.
+    const QString folder = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+    return !folder.isEmpty() && folder == QFileInfo(QFileInfo(path()).absolutePath()).canonicalFilePath();
+}
+
+QStringList setAsideCopies(const QString &file)
+{
+    const QFileInfo info(file);
+    static const QRegularExpression name(QStringLiteral("^recovery-\\d{8}-\\d{6}\\.ass$"));
+    QStringList copies;
+    for (const QString &entry : QDir(info.absolutePath()).entryList(QDir::Files, QDir::Name))
+        if (name.match(entry).hasMatch())
+            copies << info.absolutePath() + QLatin1Char('/') + entry;
+    return copies; // oldest first: the names hold the date and time
 }
 
 State read(const QString &file)
@@ -78,10 +95,11 @@ void write(const QString &file, const SubtitleRows &rows, bool exported)
         end.replace(QLatin1Char(','), QLatin1Char('.'));
         text += AssDocument::eventline(start, end, 0, row.text, false) + QLatin1Char('\n');
     }
-    const QByteArray bytes = text.toUtf8();
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw SubtitlesError(QStringLiteral("cannot keep the table in %1: %2").arg(file, out.errorString()));
+    try {
+        WholeFile::write(file, text.toUtf8());
+    } catch (const FileWriteError &error) {
+        throw SubtitlesError(QString::fromUtf8(error.what()));
+    }
 }
 
 SubtitleRows load(const QString &file)
@@ -96,11 +114,26 @@ QString setAside(const QString &file)
 {
     if (!read(file).needsAttention())
         return {};
+    // The same rows kept once are enough: a user who never exports does not
+    // gather a new copy at every start.
+    const SubtitleRows rows = load(file);
+    QStringList copies = setAsideCopies(file);
+    for (const QString &copy : copies) {
+        try {
+            if (load(copy) == rows)
+                return copy;
+        } catch (const SubtitlesError &) {
+            // An unreadable copy matches nothing.
+        }
+    }
     const QFileInfo info(file);
     const QString aside = info.absolutePath() + QStringLiteral("/recovery-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".ass");
     if (QFileInfo::exists(aside) || !QFile::rename(file, aside))
         return {};
+    copies << aside;
+    while (copies.size() > maxSetAside)
+        QFile::remove(copies.takeFirst());
     return aside;
 }
 

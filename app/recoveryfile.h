@@ -34,13 +34,21 @@ void write(const QString &file, const SubtitleRows &rows, bool exported);
 // Throws SubtitlesError when the file cannot be read.
 SubtitleRows load(const QString &file);
 
-// Whether `file` is a recovery file of this program (recovery.ass or one set
-// aside from an earlier session).
+// Whether `file` is a recovery file of this program: recovery.ass or one
+// set aside from an earlier session, in the folder of path().
 bool isRecoveryFile(const QString &file);
+
+// The copies set aside beside `file`, oldest first.
+QStringList setAsideCopies(const QString &file);
+
+// How many set-aside copies are kept; older ones go.
+inline constexpr int maxSetAside = 10;
 
 // Moves an earlier session's file that holds unexported rows out of the way
 // (recovery-<date>-<time>.ass beside it), so that this session's first write
-// does not replace it; returns where it went, or an empty text.
+// does not replace it, unless a copy already kept holds the same rows; keeps
+// the newest maxSetAside copies. Returns the copy that holds those rows, or
+// an empty text.
 QString setAside(const QString &file);
 
 } // namespace RecoveryFile

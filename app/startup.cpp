@@ -3,6 +3,7 @@
 #include "jobwiring.h"
 #include "mymainwindow.h"
 #include "settings.h"
+#include "workslot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,6 +100,15 @@ WindowStart startwindow(const QString &programDir, const QStringList &arguments)
         start.failure = 1;
         return start;
     }
+    QString why;
+    start.slot = WorkSlot::claim(QDir::currentPath(), &why);
+    if (!start.slot) {
+        std::fprintf(stderr, "orvendel-subtitler: cannot work in %s: %s\n", qUtf8Printable(QDir::currentPath()),
+                     qUtf8Printable(why));
+        start.failure = 1;
+        return start;
+    }
+    start.slot->apply();
     AppSettings settings;
     try {
         settings = Settings::load();

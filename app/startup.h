@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workslot.h"
+
 #include <QString>
 #include <memory>
 
@@ -49,10 +51,13 @@ bool settleIn(const Placement &placement);
 QString videoArgument(const QStringList &arguments);
 
 // What the program does between its application object and its event loop:
-// settles in its working folder, reads the settings, builds the window over
-// the program's job bodies and chooses a video named on the command line.
+// settles in its working folder, claims a slot there (windows sharing the
+// folder never touch each other's job files), reads the settings, builds the
+// window over the program's job bodies and chooses a video named on the
+// command line.
 // On failure (a line on stderr) `window` is empty and `failure` the exit code.
 struct WindowStart {
+    std::unique_ptr<WorkSlot> slot; // held while the window runs
     std::unique_ptr<MyMainWindow> window;
     int failure = 0;
 };

@@ -38,14 +38,19 @@ QString celltext(const QTableWidget *table, int row, int column)
 class TypingDelegate : public QStyledItemDelegate {
 public:
     using Typed = std::function<void(const QModelIndex &, const QString &)>;
-    TypingDelegate(Typed typed, QObject *parent)
+    using Allowed = std::function<bool()>;
+    TypingDelegate(Typed typed, Allowed allowed, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_typed(std::move(typed))
+        , m_allowed(std::move(allowed))
     {
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        // Every way into a cell (a double-click, a key, F2) comes here.
+        if (!m_allowed())
+            return nullptr;
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             const QPersistentModelIndex cell(index);
@@ -57,6 +62,7 @@ public:
 
 private:
     Typed m_typed;
+    Allowed m_allowed;
 };
 
 SubtitleTable::SubtitleTable(QTableWidget *table, QObject *parent)
@@ -144,6 +150,20 @@ void SubtitleTable::markexported()
     m_exported = true;
 }
 
+void SubtitleTable::setlocked(bool locked, const QString &why)
+{
+    m_locked = locked;
+    m_lockedWhy = why;
+}
+
+bool SubtitleTable::allowedit()
+{
+    if (!m_locked)
+        return true;
+    emit refused(m_lockedWhy);
+    return false;
+}
+
 void SubtitleTable::keepbefore()
 {
     m_rowsBefore = RowsBefore{rows(), m_edited, m_exported, false};
@@ -174,6 +194,8 @@ void SubtitleTable::tablechanged(bool byUser)
 
 void SubtitleTable::insertrow()
 {
+    if (!allowedit())
+        return;
     const int current = m_table->currentRow();
     const int at = current >= 0 ? current + 1 : m_table->rowCount();
     const int from = current >= 0 ? current : m_table->rowCount() - 1;
@@ -202,6 +224,8 @@ void SubtitleTable::insertrow()
 
 void SubtitleTable::deleterows()
 {
+    if (!allowedit())
+        return;
     QSet<int> chosen;
     for (const QModelIndex &index : m_table->selectionModel()->selectedIndexes())
         chosen.insert(index.row());
@@ -239,5 +263,5 @@ void SubtitleTable::watch()
             m_typingText = text;
             tablechanged(true);
         },
-        m_table));
+        [this] { return allowedit(); }, m_table));
 }

@@ -45,6 +45,13 @@ public:
     // 删除行: the selected rows.
     void deleterows();
 
+    // While a generation runs the rows are the job's to replace: typing,
+    // inserting, deleting and importing are refused, saying `why`.
+    void setlocked(bool locked, const QString &why = {});
+    bool locked() const { return m_locked; }
+    // Whether an edit may go ahead now; if not, says why through refused().
+    bool allowedit();
+
     // A generation starts: the rows and their flags are kept, so that a
     // cancelled one can put them back once its rows have come in.
     void keepbefore();
@@ -54,6 +61,8 @@ public:
 signals:
     // Any change of the rows, by the user or the program.
     void changed();
+    // An edit was refused while the table is locked.
+    void refused(QString why);
 
 private:
     void replacerows(const SubtitleRows &rows);
@@ -64,6 +73,8 @@ private:
     bool m_edited = false;
     bool m_exported = false;
     bool m_filling = false; // the program itself is putting rows in
+    bool m_locked = false;
+    QString m_lockedWhy;
     QPersistentModelIndex m_typingIndex; // a cell being typed into, not yet committed
     QString m_typingText;
     struct RowsBefore {

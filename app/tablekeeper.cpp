@@ -12,6 +12,7 @@
 #include "subtitlefile.h"
 #include "subtitleserror.h"
 #include "subtitletable.h"
+#include "wholefile.h"
 #include "workspace.h"
 
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <cstdio>
 #include <stdexcept>
 
@@ -35,17 +35,12 @@ QFileDialog *subtitledialog(QWidget *parent, const QString &title, QFileDialog::
     return dialog;
 }
 
+const QString failedKeeping = QStringLiteral("自动保存失败：");
+
 bool isassname(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffix == QLatin1String("ass") || suffix == QLatin1String("ssa");
-}
-
-void writewhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw SubtitlesError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
 } // namespace
@@ -107,11 +102,32 @@ void TableKeeper::keeptable()
     try {
         RecoveryFile::write(m_recoveryPath, m_table->rowsAsTyped(), m_table->exported());
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "recovery file: %s\n", error.what());
+        // Said where the user looks; the next change tries again, and
+        // closing asks first meanwhile.
+        const QString message = QString::fromUtf8(error.what());
+        std::fprintf(stderr, "recovery file: %s\n", qUtf8Printable(message));
+        m_failing = true;
+        m_notices->setnotice(failedKeeping + message, failedKeeping + message);
+        return;
     }
+    m_failing = false;
+    if (m_notices->showing(failedKeeping))
+        m_notices->clearnotice();
 }
 
 void TableKeeper::importsubtitles()
+{
+    if (!m_table->allowedit())
+        return;
+    // The rows read replace the table: edits never exported are asked about.
+    if (m_table->edited()) {
+        askbeforediscarding([this] { openimport(); });
+        return;
+    }
+    openimport();
+}
+
+void TableKeeper::openimport()
 {
     QFileDialog *dialog = subtitledialog(m_window, QStringLiteral("导入字幕"), QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
@@ -129,6 +145,8 @@ void TableKeeper::importsubtitles()
 
 void TableKeeper::importfrom(const QString &path)
 {
+    if (!m_table->allowedit())
+        return;
     const bool recovery = RecoveryFile::isRecoveryFile(path);
     SubtitleRows rows;
     try {
@@ -186,18 +204,32 @@ void TableKeeper::exportthen(std::function<void()> after)
 
 // The rows the burn-in would take, as SubRip or as the very document the
 // burn-in would write with the current style, by the file's suffix.
-bool TableKeeper::exportto(const QString &path)
+bool TableKeeper::exportto(const QString &chosen)
 {
+    // A name typed without a suffix is a SubRip file.
+    const QString path = QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".srt") : chosen;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString name = QFileInfo(path).fileName();
+    if (suffix != QLatin1String("srt") && suffix != QLatin1String("ass")) {
+        exportfailed(QStringLiteral("只能导出为 .srt 或 .ass 文件，%1 不是").arg(name));
+        return false;
+    }
     const ControlSnapshot controls = m_controls(true);
+    if (!controls.filename.isEmpty() && Workspace::samefile(path, QDir::fromNativeSeparators(controls.filename))) {
+        exportfailed(QStringLiteral("%1 是所选的视频，不能把字幕写进去").arg(name));
+        return false;
+    }
+    if (Workspace::isWorkingPath(path) || RecoveryFile::isRecoveryFile(path)) {
+        exportfailed(QStringLiteral("%1 是程序自己的文件（工作文件夹或自动保存），请换一个位置").arg(path));
+        return false;
+    }
     try {
         if (isassname(path))
-            writewhole(path, AssDocument::styleddocument(burninstyle(controls), controls.rowlist).toUtf8());
+            WholeFile::write(path, AssDocument::styleddocument(burninstyle(controls), controls.rowlist).toUtf8());
         else
             SubRip::writefile(path, controls.rowlist);
     } catch (const std::exception &error) {
-        const QString message = QString::fromUtf8(error.what());
-        std::fprintf(stderr, "export failed: %s\n", qUtf8Printable(message));
-        m_notices->setnotice(QStringLiteral("导出失败：%1").arg(message), QStringLiteral("导出失败：%1").arg(message));
+        exportfailed(QString::fromUtf8(error.what()));
         return false;
     }
     m_lastExport = path;
@@ -206,6 +238,12 @@ bool TableKeeper::exportto(const QString &path)
     keeptable();
     return true;
 }
+void TableKeeper::exportfailed(const QString &message)
+{
+    std::fprintf(stderr, "export failed: %s\n", qUtf8Printable(message));
+    m_notices->setnotice(QStringLiteral("导出失败：%1").arg(message), QStringLiteral("导出失败：%1").arg(message));
+}
+
 void TableKeeper::askbeforediscarding(std::function<void()> proceed)
 {
     auto *box = new QMessageBox(QMessageBox::Question, m_window->windowTitle(), QStringLiteral("表格中有还没有导出的修改。"),

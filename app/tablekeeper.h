@@ -35,6 +35,8 @@ public:
     void keeppending();
     // The edits are given up on purpose: the recovery file goes with them.
     void discard();
+    // The last write of the recovery file failed: the table is in no file.
+    bool failing() const { return m_failing; }
 
     // 导入字幕… and 导出字幕…
     void importsubtitles();
@@ -45,8 +47,10 @@ public:
     void askbeforediscarding(std::function<void()> proceed);
 
 private:
+    void openimport();
     void importfrom(const QString &path);
     void exportthen(std::function<void()> after);
+    void exportfailed(const QString &message);
     bool exportto(const QString &path);
     QString proposedexport() const;
 
@@ -56,6 +60,7 @@ private:
     Controls m_controls;
     QTimer m_autosave;
     bool m_keptOnce = false;
+    bool m_failing = false;
     QString m_recoveryPath;
     QString m_proposedImport; // a recovery file 导入字幕 offers first
     QString m_lastExport;

@@ -62,6 +62,8 @@ int runCommand(const CommandRequest &request)
         } catch (const SettingsError &error) {
             return runFailure(QString::fromUtf8(error.what()));
         }
+        for (const QString &warning : settings.warnings)
+            writeTo(stderr, QStringLiteral("orvendel-subtitler: warning: %1\n").arg(warning));
     }
 
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/orvendel-subtitler-XXXXXX"));

@@ -49,15 +49,6 @@ void copyReplacing(const QString &from, const QString &to)
         throw JobError(QStringLiteral("cannot copy %1 to %2: %3").arg(from, to, source.errorString()));
 }
 
-// One file under two paths, links included.
-bool samefile(const QString &a, const QString &b)
-{
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
-                                                  std::filesystem::path(QFile::encodeName(b).toStdString()), error);
-    return !error && same;
-}
-
 } // namespace
 
 SubtitleStyle burninstyle(const ControlSnapshot &snapshot)
@@ -106,14 +97,14 @@ void BurnInJob::mergeva(const ControlSnapshot &snapshot, const QString &output, 
 
 QString partialPath(const QString &output)
 {
-    return output + QStringLiteral(".part");
+    return output + Workspace::partialMark() + QStringLiteral(".part");
 }
 
 void BurnInJob::burnto(const QString &video, const QString &output, const JobOutlet &outlet)
 {
     // A burned video of an earlier run, chosen again, sits at its own output
     // path: replacing the output would destroy the source.
-    if (samefile(video, output))
+    if (Workspace::samefile(video, output))
         throw JobError(QStringLiteral("the chosen video %1 is where its burned copy would go; move it out of %2 first")
                            .arg(video, QFileInfo(output).absolutePath()));
     // ffmpeg writes beside the result; the earlier video of the same name

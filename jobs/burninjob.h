@@ -12,7 +12,8 @@
 // position text that the lists do not offer.
 SubtitleStyle burninstyle(const ControlSnapshot &snapshot);
 
-// Where ffmpeg writes a burn-in until it has finished: beside the output.
+// Where ffmpeg writes a burn-in until it has finished: beside the output,
+// with the mark of the window that burns it (Workspace::partialMark).
 QString partialPath(const QString &output);
 
 // Burns the table's rows, in the chosen style, into a new copy of the chosen

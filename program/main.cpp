@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "mymainwindow.h"
+#include "settings.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char *argv[])
     // Before anything else: the ffmpeg shipped beside the program comes first.
     const QString programDir = Startup::programDirectory(argc > 0 ? argv[0] : nullptr);
     Startup::prependToSearchPath(programDir);
+    // A relative settings path means the folder the program was started from.
+    Settings::pinFilePath();
 
     // generate, burn, --help, --version: the command line, without a window.
     if (CommandLine::wanted(argc, argv))

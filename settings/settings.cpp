@@ -6,12 +6,9 @@
 #include <QSettings>
 #include <QTextCodec>
 
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "wholefile.h"
+
+#include <algorithm>
 
 namespace Settings {
 
@@ -37,6 +34,33 @@ QByteArray defaultFileText()
     text += kAsrCredentials.toUtf8() + '=' + d.asr_credentials.join(QLatin1Char(',')).toUtf8() + '\n';
     text += kAsrCaFile.toUtf8() + '=' + d.asr_ca_file.toUtf8() + '\n';
     return text;
+}
+
+// What the program reads, and how; new keys join here.
+struct Key {
+    QString name;
+    void (*set)(AppSettings &, const QString &);
+};
+
+QStringList credentialEntries(const QString &value);
+
+const QList<Key> &keys()
+{
+    static const QList<Key> table = {
+        {kFontDirectory, [](AppSettings &s, const QString &v) { s.font_directory = v; }},
+        {kHomePageUrl, [](AppSettings &s, const QString &v) { s.home_page_url = v; }},
+        {kAsrHost, [](AppSettings &s, const QString &v) { s.asr_host = v; }},
+        {kAsrCredentials, [](AppSettings &s, const QString &v) { s.asr_credentials = credentialEntries(v); }},
+        {kAsrCaFile, [](AppSettings &s, const QString &v) { s.asr_ca_file = v; }},
+    };
+    return table;
+}
+
+QString fromFolder(const QString &folder, const QString &value)
+{
+    if (value.isEmpty() || QDir::isAbsolutePath(value))
+        return value;
+    return QDir::cleanPath(QDir(folder).absoluteFilePath(value));
 }
 
 [[noreturn]] void fail(const QString &path, int line, const QString &what)
@@ -79,6 +103,21 @@ AppSettings defaults()
     return d;
 }
 
+QStringList knownKeys()
+{
+    QStringList names;
+    for (const Key &key : keys())
+        names << key.name;
+    return names;
+}
+
+void pinFilePath()
+{
+    const QString overridden = qEnvironmentVariable("ORVENDEL_SETTINGS");
+    if (!overridden.isEmpty() && QDir::isRelativePath(overridden))
+        qputenv("ORVENDEL_SETTINGS", QFile::encodeName(QDir::current().absoluteFilePath(overridden)));
+}
+
 QString filePath()
 {
     const QString overridden = qEnvironmentVariable("ORVENDEL_SETTINGS");
@@ -94,43 +133,14 @@ bool createDefaultFile(const QString &path)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw SettingsError("cannot create the settings folder " + folder.toStdString());
-    const QByteArray text = defaultFileText();
-#ifdef Q_OS_WIN
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (file.exists())
-            return false;
-        throw SettingsError("cannot create the settings file " + path.toStdString() + ": "
-                            + file.errorString().toStdString());
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(text) != text.size())
-        throw SettingsError("cannot write the settings file " + path.toStdString() + ": "
-                            + file.errorString().toStdString());
-#else
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return false;
     // Owner-only from the first byte: the file will hold secret keys.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return false;
-        throw SettingsError("cannot create the settings file " + path.toStdString() + ": " + std::strerror(errno));
+    try {
+        WholeFile::write(path, defaultFileText(), 0600);
+    } catch (const FileWriteError &error) {
+        throw SettingsError(QStringLiteral("cannot create the settings file: %1").arg(QString::fromUtf8(error.what())).toStdString());
     }
-    qsizetype written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            throw SettingsError("cannot write the settings file " + path.toStdString() + ": " + std::strerror(error));
-        }
-        written += n;
-    }
-    if (::close(fd) != 0)
-        throw SettingsError("cannot write the settings file " + path.toStdString() + ": " + std::strerror(errno));
-#endif
     return true;
 }
 
@@ -143,6 +153,7 @@ AppSettings parse(const QByteArray &text, const QString &path)
                                 .toStdString());
     AppSettings s = defaults();
     bool ours = true; // keys before any section, and those of [General]
+    QString section;
     qsizetype begin = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     for (int line = 1; begin < text.size(); ++line) {
         // LF, CR LF and a lone CR (old Mac files) each end a line.
@@ -158,7 +169,8 @@ AppSettings parse(const QByteArray &text, const QString &path)
         if (content.isEmpty() || content.startsWith(QLatin1Char(';')) || content.startsWith(QLatin1Char('#')))
             continue;
         if (content.startsWith(QLatin1Char('[')) && content.endsWith(QLatin1Char(']'))) {
-            ours = content.mid(1, content.size() - 2).trimmed() == QLatin1String("General");
+            section = content.mid(1, content.size() - 2).trimmed();
+            ours = section == QLatin1String("General");
             continue;
         }
         const int equals = content.indexOf(QLatin1Char('='));
@@ -169,17 +181,18 @@ AppSettings parse(const QByteArray &text, const QString &path)
         if (value.size() > maxValueChars)
             fail(path, line, QStringLiteral("the value of %1 is longer than %2 characters").arg(key).arg(maxValueChars));
         if (!ours)
+            fail(path, line,
+                 QStringLiteral("%1 is under [%2], which the program does not read; put it under [General]")
+                     .arg(key, section));
+        const auto known = std::find_if(keys().cbegin(), keys().cend(), [&key](const Key &k) { return k.name == key; });
+        if (known == keys().cend()) {
+            s.warnings << QStringLiteral("%1, line %2: unknown key \"%3\" is not read (known keys: %4)")
+                              .arg(path)
+                              .arg(line)
+                              .arg(key, knownKeys().join(QStringLiteral(", ")));
             continue;
-        if (key == kFontDirectory)
-            s.font_directory = value;
-        else if (key == kHomePageUrl)
-            s.home_page_url = value;
-        else if (key == kAsrHost)
-            s.asr_host = value;
-        else if (key == kAsrCaFile)
-            s.asr_ca_file = value;
-        else if (key == kAsrCredentials)
-            s.asr_credentials = credentialEntries(value);
+        }
+        known->set(s, value);
     }
     return s;
 }
@@ -198,7 +211,11 @@ AppSettings load(const QString &path)
     const QByteArray text = file.read(maxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw SettingsError(QStringLiteral("cannot read the settings file %1: %2").arg(path, file.errorString()).toStdString());
-    return parse(text, path);
+    AppSettings settings = parse(text, path);
+    const QString folder = QFileInfo(path).absolutePath();
+    settings.font_directory = fromFolder(folder, settings.font_directory);
+    settings.asr_ca_file = fromFolder(folder, settings.asr_ca_file);
+    return settings;
 }
 
 AppSettings load()

@@ -12,6 +12,10 @@ struct AppSettings {
     QStringList asr_credentials; // "appkey:secretkey" entries, unchecked
     QString asr_host;
     QString asr_ca_file;         // an extra CA file for the recognition client
+
+    // What the file holds that the program does not read (a mistyped key),
+    // one line each naming the file, the line and the keys it knows.
+    QStringList warnings;
 };
 
 // The settings file cannot be created or read.
@@ -37,8 +41,18 @@ inline constexpr qsizetype maxValueChars = 64 * 1024;
 // starting with ";" or "#", and section headers, of which only [General]
 // (or no section at all) holds the program's keys. Throws SettingsError
 // naming `path` and the line on text that is not UTF-8, a NUL, a line that
-// is none of these, or a value or file past the limits above.
+// is none of these, a key under any other section (it would be silently
+// ignored), or a value or file past the limits above. A key the program
+// does not know is named in `warnings`.
 AppSettings parse(const QByteArray &text, const QString &path);
+
+// The keys the program reads, in the order the default file lists them.
+QStringList knownKeys();
+
+// Makes a relative ORVENDEL_SETTINGS absolute against the current directory,
+// so that it names the same file once the program has moved to its working
+// folder. Called first thing at start-up.
+void pinFilePath();
 
 // ORVENDEL_SETTINGS when set, else the user's subtitler.ini of OrvendelAI.
 QString filePath();
@@ -47,7 +61,9 @@ QString filePath();
 // its default value. Returns false when the file exists already.
 bool createDefaultFile(const QString &path);
 
-// Reads `path`, creating it first when missing.
+// Reads `path`, creating it first when missing (whole or not at all, readable
+// by its owner only). Relative font_directory and asr_ca_file values are
+// taken from the settings file's own folder.
 AppSettings load(const QString &path);
 
 // load(filePath()).

@@ -5,20 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
-#include <system_error>
-
-namespace {
-
-bool sameFile(const QString &a, const QString &b)
-{
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
-                                                  std::filesystem::path(QFile::encodeName(b).toStdString()), error);
-    return !error && same;
-}
-
-} // namespace
 
 QStringList extractwavArguments(const QString &video, const QString &wav)
 {
@@ -64,7 +50,7 @@ void Transcoder::extractwav(const QString &video, const QString &wav, const std:
 
 ChildHandle Transcoder::startburnin(const QString &video, const QString &output, const std::stop_token &stop)
 {
-    if (sameFile(video, output)) {
+    if (Workspace::samefile(video, output)) {
         return notstarted(QStringLiteral("not started: the output \"%1\" is the input video").arg(output));
     }
     // ffmpeg reads the styled document by its bare name from the working

@@ -222,6 +222,45 @@ QString partialMark()
     return partialMarkSet();
 }
 
+namespace {
+
+// The path with its folder resolved (links, "..") as far as it exists.
+QString resolved(const QString &path)
+{
+    const QFileInfo info(QDir::fromNativeSeparators(path));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+bool inside(const QString &path, const QString &folder)
+{
+    const QString root = resolved(folder);
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace
+
+bool samefile(const QString &a, const QString &b)
+{
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(nativePath(a), nativePath(b), error);
+    return !error && same;
+}
+
+bool isWorkingPath(const QString &path)
+{
+    const QString target = resolved(path);
+    const QString shared = QFileInfo(newVideoName()).absolutePath();
+    for (const QString &folder : {newDirName(), newWavName(), newAssName(), newVideoName(),
+                                  ospath() + QStringLiteral("/.windows"), shared + QStringLiteral("/.windows")})
+        if (inside(target, folder))
+            return true;
+    const QString name = QFileInfo(target).fileName();
+    const QString folder = QFileInfo(target).absolutePath();
+    return (folder == resolved(ospath()) || folder == resolved(shared))
+        && (name == QLatin1String("f-final.ass") || name.startsWith(QLatin1String(".orvendel")));
+}
+
 QString folderMarkerName()
 {
     return QStringLiteral(".orvendel-workfolder");

@@ -30,6 +30,14 @@ void setVideoFolder(const QString &folder);
 void setPartialMark(const QString &mark);
 QString partialMark();
 
+// Whether two paths name one existing file, links included.
+bool samefile(const QString &a, const QString &b);
+
+// Whether `path` lies in one of the working folders (those of any window
+// sharing the folder) or is one of the program's own files beside them: a
+// file written for the user must never land there.
+bool isWorkingPath(const QString &path);
+
 QString newDirName();   // "cache": the extracted sound track and test.txt
 QString newWavName();   // "wavcache": the speech segments 0.wav, 1.wav, ...
 QString newVideoName(); // "新视频": the burned-in videos

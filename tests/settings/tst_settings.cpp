@@ -19,6 +19,8 @@ private slots:
     void valuesAreRead_data();
     void valuesAreRead();
     void environmentNamesTheFile();
+    void relativePathsMeanTheirFolders();
+    void unknownKeysAreNamed();
     void userConfigurationFileByDefault();
     void folderInsteadOfFileFails();
     void uncreatableFileFails();
@@ -163,6 +165,45 @@ void SettingsTest::environmentNamesTheFile()
     QVERIFY(QFileInfo(fresh).isFile());
 }
 
+// A relative settings path is the start folder's, pinned before the program
+// moves; relative folders inside the file are the file's own folder's.
+void SettingsTest::relativePathsMeanTheirFolders()
+{
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("conf/fonts"))));
+    QVERIFY(testsupport::writeAll(work.filePath(QStringLiteral("conf/my.ini")),
+                                  "[General]\nfont_directory=fonts\nasr_ca_file=../ca/根.pem\n"));
+    qputenv("ORVENDEL_SETTINGS", "conf/my.ini");
+    Settings::pinFilePath();
+    const QString elsewhere = work.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere));
+    const AppSettings loaded = Settings::load();
+    QVERIFY(QDir::setCurrent(started));
+    QCOMPARE(Settings::filePath(), work.filePath(QStringLiteral("conf/my.ini")));
+    QCOMPARE(loaded.font_directory, work.filePath(QStringLiteral("conf/fonts")));
+    QCOMPARE(loaded.asr_ca_file, work.filePath(QStringLiteral("ca/根.pem")));
+    QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/conf/my.ini")));
+}
+
+void SettingsTest::unknownKeysAreNamed()
+{
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("s.ini"));
+    QVERIFY(testsupport::writeAll(path, "[General]\nasr_host=a.test\nasr_credential=k:s\n"));
+    const AppSettings loaded = Settings::load(path);
+    QCOMPARE(loaded.asr_host, QStringLiteral("a.test"));
+    QCOMPARE(loaded.warnings.size(), 1);
+    QCOMPARE(loaded.warnings.first(),
+             path + QStringLiteral(", line 3: unknown key \"asr_credential\" is not read (known keys: ")
+                 + Settings::knownKeys().join(QStringLiteral(", ")) + QLatin1Char(')'));
+    QVERIFY(Settings::knownKeys().contains(QStringLiteral("asr_credentials")));
+    QVERIFY(Settings::load(work.filePath(QStringLiteral("new.ini"))).warnings.isEmpty());
+}
+
 void SettingsTest::userConfigurationFileByDefault()
 {
     qunsetenv("ORVENDEL_SETTINGS");
@@ -224,8 +265,8 @@ void SettingsTest::valuesAreVerbatimUtf8_data()
                       "asr_ca_file=  /ca/%41;#.pem\t\n")
         << QStringLiteral("/f;o#n=t%s \"q\" %U0041") << QStringLiteral("https://h.test/a?x=1;y=2#top") << QString()
         << QStringLiteral("/ca/%41;#.pem") << QStringList();
-    QTest::newRow("comments, blank lines and other sections")
-        << QByteArray("; a comment\n# another\n\n  \n[General]\nasr_host=a.test\n[Other]\nasr_host=b.test\n"
+    QTest::newRow("comments, blank lines and an empty other section")
+        << QByteArray("; a comment\n# another\n\n  \n[General]\nasr_host=a.test\n[Other]\n; nothing here\n"
                       "[General]\nfont_directory=/f\n")
         << QStringLiteral("/f") << QString() << QStringLiteral("a.test") << QString() << QStringList();
     QTest::newRow("a later value wins") << QByteArray("asr_host=a.test\nasr_host=b.test\n") << QString() << QString()
@@ -270,6 +311,11 @@ void SettingsTest::badFilesFailWithTheLine_data()
     QTest::newRow("NUL") << QByteArray("asr_host=a\0b\n", 13) << ", line 1: holds a NUL character";
     QTest::newRow("not a key=value line") << QByteArray("[General]\n\nfont_directory /f\n") << ", line 3: is not a \"key=value\" line";
     QTest::newRow("no key") << QByteArray("=/f\n") << ", line 1: is not a \"key=value\" line";
+    QTest::newRow("a key under another section")
+        << QByteArray("[General]\nasr_host=a.test\n[Recognition]\nasr_credentials=k:s\n")
+        << ", line 4: asr_credentials is under [Recognition], which the program does not read; put it under [General]";
+    QTest::newRow("a key under [general]") << QByteArray("[general]\nasr_host=a.test\n")
+                                          << ", line 2: asr_host is under [general], which the program does not read";
     QTest::newRow("a value of a million characters")
         << QByteArray("asr_host=a\nhome_page_url=https://h.test/" + QByteArray(1000000, 'x') + "\n")
         << ", line 2: the value of home_page_url is longer than 65536 characters";
