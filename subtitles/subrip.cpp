@@ -131,7 +131,7 @@ struct Line {
 Line classify(QStringView raw)
 {
     Line line;
-    line.text = withoutControls(withoutMarkup(raw));
+    line.text = withoutMarkup(withoutControls(raw.toString()));
     if (isblankline(line.text))
         line.kind = Kind::Blank;
     else if (readtiming(line.text, line.start, line.end))
