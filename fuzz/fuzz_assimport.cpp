@@ -1,6 +1,6 @@
 // ASS and SSA documents of any editor, in any encoding: AssImport::read
 // either refuses the bytes with SubtitlesError or gives rows whose times the
-// table reads, whose texts show something and hold no control characters
+// table reads, whose texts are not empty and hold no control characters
 // but line breaks, and no two of which agree in start, end and text.
 #include "assdocument.h"
 #include "assimport.h"
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         fuzzsupport::check(!hasControls(row.text) && !row.text.contains(QLatin1Char('\r')),
                            "a row text holds control characters", row.text);
-        fuzzsupport::check(!row.text.trimmed().isEmpty(), "a row shows nothing", row.text);
+        fuzzsupport::check(!row.text.isEmpty(), "a row holds no text", row.text);
         const QString key = row.start_time + QLatin1Char('\n') + row.end_time + QLatin1Char('\n') + row.text;
         fuzzsupport::check(!seen.contains(key), "two rows agree in start, end and text", row.text);
         seen.insert(key);

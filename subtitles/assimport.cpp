@@ -189,9 +189,14 @@ SubtitleImport read(const QByteArray &bytes, const QString &name)
         const SubtitleRow row{showtime(field(format.start), "start", name, lines.number()),
                               showtime(field(format.end), "end", name, lines.number()), QString()};
         const EventText shown = eventtext(event.mid(commas.isEmpty() ? 0 : commas.last() + 1));
-        // Nothing to read on the screen: a drawing, or tags and blanks only.
-        if (shown.plain.trimmed().isEmpty()) {
-            ++(shown.drawing ? result.drawingEvents : result.emptyEvents);
+        // Nothing to read on the screen: a drawing (and blanks at most), or
+        // nothing at all once the tags are gone.
+        if (shown.drawing && shown.plain.trimmed().isEmpty()) {
+            ++result.drawingEvents;
+            continue;
+        }
+        if (shown.plain.isEmpty()) {
+            ++result.emptyEvents;
             continue;
         }
         QString key = row.start_time + QLatin1Char('\n') + row.end_time + QLatin1Char('\n') + shown.plain;

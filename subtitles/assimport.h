@@ -18,9 +18,9 @@ namespace AssImport {
 // as hh:mm:ss.cc. Texts lose their {...} override blocks, their drawing
 // commands (the text after \p1 and up, until \p0) and control characters;
 // \N and \n become line breaks, \h a no-break space; nothing is trimmed.
-// Left out and counted: events with nothing but blanks left (drawings when
-// drawing commands were all they held), and events equal in start, end and
-// text to one read before. Throws SubtitlesError naming `name` and the line
+// Left out and counted: drawings (events with nothing but blanks beside
+// their drawing commands), events with no text at all once the tags are
+// gone, and events equal in start, end and text to one read before. Throws SubtitlesError naming `name` and the line
 // for an event with too few fields, an invalid time or a Format line
 // without Start, End or a last Text field, and on everything
 // SubtitleEncoding::decode refuses.

@@ -5,9 +5,10 @@
 #include <QStringView>
 
 // What every subtitle reader does before it looks at a line: bounded reading,
-// strict UTF-8 decoding and line splitting. Readers take a name for their
-// messages (the path, or what a caller calls the bytes), so that a reader
-// can be driven with bytes that never were a file.
+// strict UTF-8 decoding (of the program's own documents; files chosen for
+// import go through SubtitleEncoding) and line splitting. Readers take a
+// name for their messages (the path, or what a caller calls the bytes), so
+// that a reader can be driven with bytes that never were a file.
 namespace DocumentText {
 
 // Subtitle documents are far smaller; anything larger is refused before it

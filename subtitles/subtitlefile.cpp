@@ -25,6 +25,12 @@ bool isAss(const QString &path)
     return suffixOf(path) == QLatin1String("ass") || suffixOf(path) == QLatin1String("ssa");
 }
 
+[[noreturn]] void refuseKind(const QString &name)
+{
+    throw SubtitlesError(QStringLiteral("cannot import %1: only SubRip (.srt) and ASS/SSA (.ass, .ssa) subtitle files are read")
+                             .arg(name));
+}
+
 } // namespace
 
 SubtitleImport importSubtitleBytes(const QByteArray &bytes, const QString &name)
@@ -35,8 +41,7 @@ SubtitleImport importSubtitleBytes(const QByteArray &bytes, const QString &name)
     else if (isAss(name))
         result = AssImport::read(bytes, name);
     else
-        throw SubtitlesError(QStringLiteral("cannot import %1: only SubRip (.srt) and ASS/SSA (.ass, .ssa) subtitle files are read")
-                                 .arg(name));
+        refuseKind(name);
     result.reversedRows = reversedRows(result.rows);
     return result;
 }
@@ -45,7 +50,7 @@ SubtitleImport importSubtitleFile(const QString &path)
 {
     // The suffix first: a file of another kind is not even opened.
     if (!isSubRip(path) && !isAss(path))
-        return importSubtitleBytes(QByteArray(), path);
+        refuseKind(path);
     return importSubtitleBytes(DocumentText::readfile(path), path);
 }
 

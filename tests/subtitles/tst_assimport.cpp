@@ -176,7 +176,8 @@ void TestAssImport::texts_data()
     QTest::newRow("other backslashes kept") << QStringLiteral("a\\tb\\") << QStringLiteral("a\\tb\\");
     QTest::newRow("break inside a tag is removed with it") << QStringLiteral("{\\N}x") << QStringLiteral("x");
     QTest::newRow("commas") << QStringLiteral("a,b,,c,") << QStringLiteral("a,b,,c,");
-    QTest::newRow("blank and text") << QStringLiteral(" \\h.") << QStringLiteral(" \u00A0.");
+    QTest::newRow("blank only") << QStringLiteral(" ") << QStringLiteral(" ");
+    QTest::newRow("blank and breaks only") << QStringLiteral("{\\b1} \\h\\N") << QStringLiteral(" \u00A0\n");
     QTest::newRow("blanks around kept") << QStringLiteral("  x\t ") << QStringLiteral("  x\t ");
     QTest::newRow("control characters") << QStringLiteral("a\x01" "b\x7f") << QStringLiteral("ab");
     QTest::newRow("percent signs") << QStringLiteral("100%1 %2%") << QStringLiteral("100%1 %2%");
@@ -217,10 +218,13 @@ void TestAssImport::leftOut_data()
     QTest::newRow("drawing of a larger scale, closed")
         << event("0:00:01.00,0:00:09.00", "{\\p4}m 0 0 b 10 10 20 20 30 30{\\p0}") + event("0:00:01.00,0:00:02.00", "字幕")
         << QStringList{kept} << 1 << 0 << 0;
-    QTest::newRow("empty, tags only, blanks only")
+    QTest::newRow("empty, tags only")
         << event("0:00:03.00,0:00:04.00", "") + event("0:00:01.00,0:00:02.00", "字幕") + event("0:00:03.00,0:00:04.00", "{\\fad(200,200)}")
-               + event("0:00:03.00,0:00:04.00", " \\N\\h{\\b1}\t")
+               + event("0:00:03.00,0:00:04.00", "{\\an8}{\\b1}")
         << QStringList{kept} << 0 << 3 << 0;
+    QTest::newRow("drawing with blanks beside it")
+        << event("0:00:01.00,0:00:02.00", "字幕") + event("0:00:03.00,0:00:04.00", " {\\p1}m 0 0 l 1 1{\\p0}\\h\\N")
+        << QStringList{kept} << 1 << 0 << 0;
     QTest::newRow("layers of one sign")
         << event("0:00:01.00,0:00:02.00", "{\\bord8\\3c&H000000&}字幕") + event("0:00:01.00,0:00:02.00", "{\\bord0}字幕")
                + event("0:00:01.00,0:00:02.00", "字幕")
@@ -360,13 +364,13 @@ void TestAssImport::roundTrip()
                               QStringLiteral("&Hffffff"), QStringLiteral("2"), 1, mode};
     // As 导出字幕 writes it: rows that end before they start are the user's.
     writeSubtitleFile(QStringLiteral("export.ass"), rows, style);
-    // Rows with nothing to show are left out of an import.
+    // Rows without text are left out of an import.
     SubtitleRows shown;
     for (const SubtitleRow &row : rows)
-        if (!row.text.trimmed().isEmpty())
+        if (!row.text.isEmpty())
             shown << row;
     QCOMPARE(describe(AssImport::readfile(QStringLiteral("export.ass"))), describe(shown));
-    QCOMPARE(AssImport::read(testsupport::readAll(QStringLiteral("export.ass")), QStringLiteral("export.ass")).emptyEvents, 2);
+    QCOMPARE(AssImport::read(testsupport::readAll(QStringLiteral("export.ass")), QStringLiteral("export.ass")).emptyEvents, 1);
 }
 
 void TestAssImport::generatedDocument()

@@ -192,6 +192,7 @@ void TestSubRip::readMarkup_data()
     QTest::newRow("override block") << QStringLiteral("{\\an8}上面") << QStringLiteral("上面");
     QTest::newRow("override blocks around words") << QStringLiteral("a{\\b1}b{\\b0}c") << QStringLiteral("abc");
     QTest::newRow("tag formed by removing another") << QStringLiteral("<<i>i>x{\\{\\b1}a}") << QStringLiteral("x");
+    QTest::newRow("control character inside a tag") << QStringLiteral("<i\x07>a</\x01i>") << QStringLiteral("a");
     QTest::newRow("a line of tags only goes")
         << QStringLiteral("{\\an8}\n<i>上</i>\n<b></b>\n下") << QStringLiteral("上\n下");
     QTest::newRow("other angle brackets stay") << QStringLiteral("a < b > c <3 <br> <p>") << QStringLiteral("a < b > c <3 <br> <p>");
