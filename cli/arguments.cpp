@@ -11,6 +11,7 @@ namespace {
 
 const QString generateCommand = QStringLiteral("generate");
 const QString burnCommand = QStringLiteral("burn");
+const QString convertCommand = QStringLiteral("convert");
 
 // The word the user typed for each choice, and the text the window's list
 // holds for it.
@@ -114,6 +115,8 @@ struct Options {
     {
         if (command == generateCommand)
             return {help, format, outputDir, overwrite};
+        if (command == convertCommand)
+            return {help, overwrite};
         return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode};
     }
 };
@@ -199,6 +202,25 @@ BurnRequest burnRequest(const QCommandLineParser &parser, const Options &options
     return request;
 }
 
+ConvertRequest convertRequest(const QCommandLineParser &parser, const Options &options, const QStringList &files,
+                              const QDir &current)
+{
+    if (files.size() != 2)
+        throw UsageError(files.size() < 2 ? QStringLiteral("convert needs an INPUT and an OUTPUT file")
+                                          : QStringLiteral("convert takes one INPUT and one OUTPUT, not %1 files").arg(files.size()));
+    for (const QString &file : files)
+        if (file.isEmpty())
+            throw UsageError(QStringLiteral("an empty file name"));
+    const QString suffix = QFileInfo(files.at(1)).suffix().toLower();
+    if (suffix != QLatin1String("srt") && suffix != QLatin1String("ass"))
+        throw UsageError(QStringLiteral("OUTPUT \"%1\": name a .srt or .ass file; its suffix says what is written").arg(files.at(1)));
+    ConvertRequest request;
+    request.input = absolute(files.at(0), current);
+    request.output = absolute(files.at(1), current);
+    request.overwrite = parser.isSet(options.overwrite);
+    return request;
+}
+
 } // namespace
 
 ControlSnapshot initialControls()
@@ -224,6 +246,7 @@ QString usage()
         "                          [--font NAME] [--size 1-50] [--spacing 0-10]\n"
         "                          [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
         "                          VIDEO\n"
+        "  orvendel-subtitler convert INPUT OUTPUT [--overwrite]\n"
         "  orvendel-subtitler --help | --version\n"
         "  orvendel-subtitler                  (no arguments: open the window)\n"
         "\n"
@@ -234,11 +257,18 @@ QString usage()
         "burn      burns the subtitles of FILE (.srt, .ass or .ssa) into a copy of VIDEO,\n"
         "          by default VIDEO.subtitled.mp4 beside it. Style defaults: --font Arial\n"
         "          --size 15 --spacing 0 --colour black --position bottom --mode karaoke.\n"
+        "convert   reads the subtitles of INPUT (.srt, .ass or .ssa, in any common encoding)\n"
+        "          and writes them as UTF-8 to OUTPUT: SubRip for .srt, or for .ass the\n"
+        "          document burn would burn in the default style. Never over INPUT.\n"
+        "\n"
+        "The encoding of a file that is not UTF-8, and entries or events left out, are\n"
+        "reported as the subtitles are read.\n"
         "\n"
         "An existing output is kept unless --overwrite is given. Progress and failures go\n"
         "to the standard error stream. Ctrl+C stops the work and removes what it left.\n"
         "\n"
-        "Exit status: 0 every video done, 1 some video failed, 2 wrong usage, 130 interrupted.\n");
+        "Exit status: 0 every video (or file) done, 1 some video or file failed, 2 wrong usage,\n"
+        "130 interrupted.\n");
 }
 
 CommandRequest parse(const QStringList &arguments, const QString &currentDir)
@@ -264,7 +294,7 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
     if (positional.isEmpty())
         throw UsageError(QStringLiteral("no command given"));
     const QString command = positional.takeFirst();
-    if (command != generateCommand && command != burnCommand)
+    if (command != generateCommand && command != burnCommand && command != convertCommand)
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(command));
     checkBelongs(parser, options, command);
 
@@ -272,6 +302,9 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
     if (command == generateCommand) {
         request.kind = CommandRequest::Kind::Generate;
         request.generate = generateRequest(parser, options, positional, current);
+    } else if (command == convertCommand) {
+        request.kind = CommandRequest::Kind::Convert;
+        request.convert = convertRequest(parser, options, positional, current);
     } else {
         request.kind = CommandRequest::Kind::Burn;
         request.burn = burnRequest(parser, options, positional, current);
@@ -281,8 +314,9 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
 
 bool wanted(const QString &firstArgument)
 {
-    static const QStringList exact = {generateCommand,         burnCommand,        QStringLiteral("--help"),
-                                      QStringLiteral("-h"),    QStringLiteral("--version"), QStringLiteral("-v")};
+    static const QStringList exact = {generateCommand,         burnCommand,        convertCommand,
+                                      QStringLiteral("--help"), QStringLiteral("-h"),  QStringLiteral("--version"),
+                                      QStringLiteral("-v")};
     if (exact.contains(firstArgument))
         return true;
     // A bare word is a mistyped command, unless it names a file: a video

@@ -40,11 +40,19 @@ struct BurnRequest {
     ControlSnapshot controls = initialControls();
 };
 
+// convert INPUT OUTPUT [--overwrite]
+struct ConvertRequest {
+    QString input;  // absolute
+    QString output; // absolute; ends in .srt or .ass (without case)
+    bool overwrite = false;
+};
+
 struct CommandRequest {
-    enum class Kind { Help, Version, Generate, Burn };
+    enum class Kind { Help, Version, Generate, Burn, Convert };
     Kind kind = Kind::Help;
     GenerateRequest generate;
     BurnRequest burn;
+    ConvertRequest convert;
 };
 
 namespace CommandArguments {
@@ -53,8 +61,9 @@ namespace CommandArguments {
 QString usage();
 
 // Reads the arguments after the program's name. Throws UsageError on an
-// unknown command or option, an option of the other command, a value out of
-// its range or list, or a missing VIDEO or --subtitles. --help and --version
+// unknown command or option, an option of another command, a value out of
+// its range or list, a missing VIDEO or --subtitles, or a convert without
+// exactly INPUT and OUTPUT or with an OUTPUT of another suffix. --help and --version
 // win over everything else that parses.
 CommandRequest parse(const QStringList &arguments, const QString &currentDir);
 

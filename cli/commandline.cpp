@@ -85,8 +85,20 @@ int runCommand(const CommandRequest &request)
             printer.message(QStringLiteral("orvendel-subtitler: interrupted; stopping"));
         });
         try {
-            status = request.kind == CommandRequest::Kind::Generate ? runGenerate(request.generate, settings, context)
-                                                                     : runBurn(request.burn, context);
+            switch (request.kind) {
+            case CommandRequest::Kind::Generate:
+                status = runGenerate(request.generate, settings, context);
+                break;
+            case CommandRequest::Kind::Burn:
+                status = runBurn(request.burn, context);
+                break;
+            case CommandRequest::Kind::Convert:
+                status = runConvert(request.convert, context);
+                break;
+            case CommandRequest::Kind::Help:
+            case CommandRequest::Kind::Version:
+                break;
+            }
         } catch (const std::exception &error) {
             printer.message(QStringLiteral("orvendel-subtitler: %1").arg(QString::fromUtf8(error.what())));
         }
@@ -133,6 +145,7 @@ int run(int argc, char *argv[])
         return ExitStatus::done;
     case CommandRequest::Kind::Generate:
     case CommandRequest::Kind::Burn:
+    case CommandRequest::Kind::Convert:
         break;
     }
     return runCommand(request);

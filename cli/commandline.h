@@ -1,7 +1,7 @@
 #pragma once
 
-// The program without its window: generate and burn over the jobs' own
-// code, for batches, SSH sessions and CI. Never creates a widget.
+// The program without its window: generate, burn and convert over the
+// jobs' own code, for batches, SSH sessions and CI. Never creates a widget.
 namespace CommandLine {
 
 // Whether the arguments ask for the command line (see

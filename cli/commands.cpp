@@ -6,6 +6,7 @@
 #include "joberror.h"
 #include "subrip.h"
 #include "subtitlefile.h"
+#include "subtitleimport.h"
 #include "waits.h"
 #include "workspace.h"
 
@@ -199,6 +200,15 @@ QString defaultOutput(const QString &video)
         + QStringLiteral(".subtitled.mp4");
 }
 
+// How the subtitle file was read, a line per fact, before the work goes on.
+SubtitleRows importTelling(const QString &path, CommandContext &context)
+{
+    const SubtitleImport read = importSubtitleFile(path);
+    for (const QString &line : importReport(read, QFileInfo(path).fileName()))
+        context.printer.message(line);
+    return read.rows;
+}
+
 QString burnOne(const BurnRequest &request, CommandContext &context)
 {
     const QString output = request.output.isEmpty() ? defaultOutput(request.video) : request.output;
@@ -212,7 +222,7 @@ QString burnOne(const BurnRequest &request, CommandContext &context)
 
     ControlSnapshot snapshot = request.controls;
     snapshot.filename = request.video;
-    snapshot.rowlist = readSubtitleFile(request.subtitles);
+    snapshot.rowlist = importTelling(request.subtitles, context);
     const JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [](const SubtitleRows &) {});
     // The job's own steps: ffmpeg writes beside the output, which appears
     // only once it has finished cleanly, and never over the source video.
@@ -228,4 +238,37 @@ int runBurn(const BurnRequest &request, CommandContext &context)
     if (context.stop.stop_requested())
         return ExitStatus::interrupted;
     return burned ? ExitStatus::done : ExitStatus::failed;
+}
+
+namespace {
+
+// One file under two paths (links included), or one path twice.
+bool samefile(const QString &a, const QString &b)
+{
+    if (QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), error);
+    return !error && same;
+}
+
+QString convertOne(const ConvertRequest &request, CommandContext &context)
+{
+    if (samefile(request.input, request.output))
+        throw CommandError(QStringLiteral("%1 is the input file; it is never written over").arg(request.output));
+    if (!request.overwrite)
+        refuseExisting({request.output});
+    const SubtitleRows rows = importTelling(request.input, context);
+    writeSubtitleFile(request.output, rows, burninstyle(initialControls()));
+    return QStringLiteral("wrote ") + request.output;
+}
+
+} // namespace
+
+int runConvert(const ConvertRequest &request, CommandContext &context)
+{
+    const bool converted = runOne(context, request.input, [&] { return convertOne(request, context); });
+    if (context.stop.stop_requested())
+        return ExitStatus::interrupted;
+    return converted ? ExitStatus::done : ExitStatus::failed;
 }

@@ -17,7 +17,7 @@ inline constexpr int usage = 2;       // the command line asked for nothing the 
 inline constexpr int interrupted = 130; // Ctrl+C, SIGTERM or SIGHUP stopped the run
 } // namespace ExitStatus
 
-// One video could not be done for a reason of the command line's own (an
+// One video (or file) could not be done for a reason of the command line's own (an
 // output in the way, a file that cannot be written); the message names it.
 class CommandError : public std::runtime_error {
 public:
@@ -40,6 +40,12 @@ struct CommandContext {
 // ExitStatus::done, failed or interrupted.
 int runGenerate(const GenerateRequest &request, const AppSettings &settings, CommandContext &context);
 
-// Burns the subtitle file into the video. Returns ExitStatus::done, failed
-// or interrupted.
+// Burns the subtitle file into the video, saying first how the file was
+// read (see importReport). Returns ExitStatus::done, failed or interrupted.
 int runBurn(const BurnRequest &request, CommandContext &context);
+
+// Reads the input as 导入字幕 reads it, says how (see importReport), and
+// writes its rows to the output, whole: SubRip, or the styled document in
+// the window's starting style. Never writes over the input, nor over an
+// existing output without --overwrite. Returns ExitStatus::done or failed.
+int runConvert(const ConvertRequest &request, CommandContext &context);

@@ -1,21 +1,27 @@
-// ASS and SSA documents of any editor: AssImport::parse either refuses the
-// bytes with SubtitlesError or gives rows whose times the table reads and
-// whose texts hold no control characters but line breaks.
+// ASS and SSA documents of any editor, in any encoding: AssImport::read
+// either refuses the bytes with SubtitlesError or gives rows whose times the
+// table reads, whose texts are not empty and hold no control characters
+// but line breaks, and no two of which agree in start, end and text.
 #include "assdocument.h"
 #include "assimport.h"
 #include "fuzzsupport.h"
 #include "plaintext.h"
 #include "subtitleserror.h"
 
+#include <QSet>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    SubtitleRows rows;
+    SubtitleImport read;
     try {
-        rows = AssImport::parse(fuzzsupport::bytes(data, size), QStringLiteral("fuzz.ass"));
+        read = AssImport::read(fuzzsupport::bytes(data, size), QStringLiteral("fuzz.ass"));
     } catch (const SubtitlesError &) {
         return 0;
     }
-    for (const SubtitleRow &row : rows) {
+    fuzzsupport::check(read.drawingEvents >= 0 && read.emptyEvents >= 0 && read.duplicateEvents >= 0,
+                       "a count of events left out is negative");
+    QSet<QString> seen;
+    for (const SubtitleRow &row : read.rows) {
         try {
             AssDocument::timemillis(row.start_time);
             AssDocument::timemillis(row.end_time);
@@ -24,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         fuzzsupport::check(!hasControls(row.text) && !row.text.contains(QLatin1Char('\r')),
                            "a row text holds control characters", row.text);
+        fuzzsupport::check(!row.text.isEmpty(), "a row holds no text", row.text);
+        const QString key = row.start_time + QLatin1Char('\n') + row.end_time + QLatin1Char('\n') + row.text;
+        fuzzsupport::check(!seen.contains(key), "two rows agree in start, end and text", row.text);
+        seen.insert(key);
     }
     return 0;
 }

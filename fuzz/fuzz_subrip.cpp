@@ -1,7 +1,8 @@
-// SubRip files from anywhere: SubRip::parse either refuses the bytes with
-// SubtitlesError or gives rows whose times the table reads and whose texts
-// hold no control characters; what document() writes of them reads back as
-// the same rows, texts with blank lines aside (the writer drops those).
+// SubRip files from anywhere, in any encoding: SubRip::read either refuses
+// the bytes with SubtitlesError or gives rows whose times the table reads and
+// whose texts hold no control characters and no formatting tags; what
+// document() writes of them reads back, as UTF-8 and with nothing skipped,
+// as the same rows, texts with blank lines aside (the writer drops those).
 #include "assdocument.h"
 #include "fuzzsupport.h"
 #include "plaintext.h"
@@ -18,6 +19,14 @@ bool hasBlankLine(const QString &text)
     return false;
 }
 
+bool hasMarkup(const QString &text)
+{
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        if (withoutMarkup(line) != line)
+            return true;
+    return false;
+}
+
 QString shown(const SubtitleRow &row)
 {
     return row.start_time + QStringLiteral(" --> ") + row.end_time + QLatin1Char('|') + row.text;
@@ -27,12 +36,15 @@ QString shown(const SubtitleRow &row)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    SubtitleRows rows;
+    SubtitleImport read;
     try {
-        rows = SubRip::parse(fuzzsupport::bytes(data, size), QStringLiteral("fuzz.srt"));
+        read = SubRip::read(fuzzsupport::bytes(data, size), QStringLiteral("fuzz.srt"));
     } catch (const SubtitlesError &) {
         return 0;
     }
+    const SubtitleRows &rows = read.rows;
+    fuzzsupport::check((read.skippedEntries > 0) == (read.firstSkippedLine > 0) && read.skippedEntries >= 0,
+                       "the skipped entries and the line of the first disagree");
     bool exact = true;
     for (const SubtitleRow &row : rows) {
         try {
@@ -43,21 +55,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         fuzzsupport::check(!hasControls(row.text) && !row.text.contains(QLatin1Char('\r')),
                            "a row text holds control characters", shown(row));
+        fuzzsupport::check(!hasMarkup(row.text), "a row text holds a formatting tag", shown(row));
         exact = exact && !hasBlankLine(row.text);
     }
 
-    SubtitleRows again;
+    SubtitleImport again;
     try {
-        again = SubRip::parse(SubRip::document(rows), QStringLiteral("again.srt"));
+        again = SubRip::read(SubRip::document(rows), QStringLiteral("again.srt"));
     } catch (const SubtitlesError &error) {
         fuzzsupport::fail("the rows as written are refused", QString::fromUtf8(error.what()));
     }
-    fuzzsupport::check(again.size() == rows.size(), "the rows as written read back as another number of rows",
-                       QStringLiteral("%1 -> %2").arg(rows.size()).arg(again.size()));
+    fuzzsupport::check(again.encoding.isEmpty() && again.undecodable == 0 && again.skippedEntries == 0,
+                       "the rows as written do not read back whole as UTF-8");
+    fuzzsupport::check(again.rows.size() == rows.size(), "the rows as written read back as another number of rows",
+                       QStringLiteral("%1 -> %2").arg(rows.size()).arg(again.rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
-        const bool same = again.at(i).start_time == rows.at(i).start_time && again.at(i).end_time == rows.at(i).end_time
-            && (!exact || again.at(i).text == rows.at(i).text);
-        fuzzsupport::check(same, "a row reads back changed", shown(rows.at(i)) + QStringLiteral(" -> ") + shown(again.at(i)));
+        const SubtitleRow &back = again.rows.at(i);
+        const bool same = back.start_time == rows.at(i).start_time && back.end_time == rows.at(i).end_time
+            && (!exact || back.text == rows.at(i).text);
+        fuzzsupport::check(same, "a row reads back changed", shown(rows.at(i)) + QStringLiteral(" -> ") + shown(back));
     }
     return 0;
 }

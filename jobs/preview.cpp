@@ -18,7 +18,7 @@ double previewseconds(const SubtitleRows &rows, int current)
 
 QString previewdocument(const SubtitleStyle &style, const SubtitleRows &rows)
 {
-    return AssDocument::styleddocument(style, rows);
+    return AssDocument::burnindocument(style, rows);
 }
 
 QByteArray renderpreview(Transcoder &transcoder, const PreviewRequest &request)

@@ -37,7 +37,8 @@ struct PreviewRequest {
 double previewseconds(const SubtitleRows &rows, int current);
 
 // The burn-in's document for these rows in this style, text for text.
-// Throws SubtitlesError naming the first row whose times are invalid.
+// Throws SubtitlesError naming the first row whose times are invalid or
+// whose end lies before its start, as the burn-in refuses them.
 QString previewdocument(const SubtitleStyle &style, const SubtitleRows &rows);
 
 // Writes the document as f-final.ass into a fresh private temporary folder,

@@ -142,19 +142,27 @@ void prodass(const SubtitleStyle &style, const Timeline &timeline)
 namespace {
 
 // The styled document, appended to `out` line by line; throws at the first
-// row whose times are invalid, with the lines before it in `out`.
-void appendstyled(QString &out, const SubtitleStyle &style, const SubtitleRows &rows)
+// row whose times are invalid (or, for the burn-in, end before they start),
+// with the lines before it in `out`.
+void appendstyled(QString &out, const SubtitleStyle &style, const SubtitleRows &rows, bool forBurnIn)
 {
     out += headertext(style);
     const bool karaoke = iskaraoke(style.ifkaraok);
     for (int i = 0; i < rows.size(); ++i) {
         const SubtitleRow &row = rows.at(i);
         qint64 duration = 0;
+        bool reversed = false;
         try {
             duration = timech(row.end_time) - timech(row.start_time);
+            reversed = timemillis(row.end_time) < timemillis(row.start_time);
         } catch (const SubtitlesError &error) {
             throw SubtitlesError(QStringLiteral("row %1 of the table: %2").arg(i + 1).arg(QString::fromStdString(error.what())));
         }
+        // libass never shows such a line: its text would silently be missing
+        // from the video.
+        if (reversed && forBurnIn)
+            throw SubtitlesError(QStringLiteral("row %1 of the table: the end time \"%2\" lies before the start time \"%3\"")
+                                     .arg(QString::number(i + 1), row.end_time, row.start_time));
         out += eventline(row.start_time, row.end_time, duration, row.text, karaoke) + QLatin1Char('\n');
     }
 }
@@ -164,16 +172,23 @@ void appendstyled(QString &out, const SubtitleStyle &style, const SubtitleRows &
 QString styleddocument(const SubtitleStyle &style, const SubtitleRows &rows)
 {
     QString text;
-    appendstyled(text, style, rows);
+    appendstyled(text, style, rows, false);
+    return text;
+}
+
+QString burnindocument(const SubtitleStyle &style, const SubtitleRows &rows)
+{
+    QString text;
+    appendstyled(text, style, rows, true);
     return text;
 }
 
 void writenewass(const SubtitleStyle &style, const SubtitleRows &rows)
 {
-    // One write; a row with invalid times still leaves the lines before it.
+    // One write; a refused row still leaves the lines before it.
     QString text;
     try {
-        appendstyled(text, style, rows);
+        appendstyled(text, style, rows, true);
     } catch (const SubtitlesError &) {
         writefass(text);
         throw;

@@ -66,13 +66,19 @@ void writefass(const QString &text);
 void prodass(const SubtitleStyle &style, const Timeline &timeline);
 
 // The styled document: the header, then one event line per row, its time
-// texts unchanged and its text whole. Throws SubtitlesError at the first row
-// whose time texts are invalid, after the rows before it were written.
+// texts unchanged and its text whole. Throws SubtitlesError at the first
+// row whose time texts are invalid or whose end lies before its start
+// (libass would never show it), after the rows before it were written.
 void writenewass(const SubtitleStyle &style, const SubtitleRows &rows);
 
-// The text writenewass writes, "\n" line ends: the one document both the
-// burn-in and an export or preview of the table use. Throws SubtitlesError
-// naming the first row whose time texts are invalid.
+// The text writenewass writes, "\n" line ends, refusing the same rows: the
+// document a burn-in or a preview draws. Throws SubtitlesError naming the
+// first row refused.
+QString burnindocument(const SubtitleStyle &style, const SubtitleRows &rows);
+
+// The same document for an export of the table: rows that end before they
+// start are kept as they stand (the file is the user's). Throws
+// SubtitlesError naming the first row whose time texts are invalid.
 QString styleddocument(const SubtitleStyle &style, const SubtitleRows &rows);
 
 // The dialogue lines of final.ass as rows, karaoke tags removed.

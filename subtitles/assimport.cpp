@@ -3,8 +3,10 @@
 #include "assdocument.h"
 #include "documenttext.h"
 #include "plaintext.h"
+#include "subtitleencoding.h"
 #include "subtitleserror.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace AssImport {
@@ -57,25 +59,57 @@ EventFormat readformat(QStringView fields, const QString &name, int line)
     return format;
 }
 
-// The text as the table shows it. Each character is looked at a bounded
-// number of times: once a "{" has no "}" after it, none further has either.
-QString plaintext(QStringView text)
-{
+// An event's text as the table shows it, and whether some of it was drawn:
+// in drawing mode (\p1 and up) the "text" is vector commands.
+struct EventText {
     QString plain;
+    bool drawing = false;
+};
+
+// The last \p<digits> tag of an override block sets the drawing mode;
+// \pos and \pbo are other tags.
+void readdrawingmode(QStringView block, bool &drawing)
+{
+    for (qsizetype at = block.indexOf(QLatin1String("\\p")); at >= 0; at = block.indexOf(QLatin1String("\\p"), at + 2)) {
+        qsizetype end = at + 2;
+        qint64 scale = 0;
+        while (end < block.size() && block.at(end) >= QLatin1Char('0') && block.at(end) <= QLatin1Char('9')) {
+            scale = qMin<qint64>(scale * 10 + (block.at(end).unicode() - '0'), 1000);
+            ++end;
+        }
+        if (end > at + 2)
+            drawing = scale > 0;
+    }
+}
+
+// Each character is looked at a bounded number of times: once a "{" has no
+// "}" after it, none further has either.
+EventText eventtext(QStringView text)
+{
+    EventText result;
+    QString &plain = result.plain;
     plain.reserve(text.size());
     const qsizetype size = text.size();
     bool closingLeft = true;
+    bool drawing = false;
     qsizetype i = 0;
     while (i < size) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('{') && closingLeft) {
             const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
             if (close >= 0) {
+                readdrawingmode(text.mid(i + 1, close - i - 1), drawing);
                 i = close + 1;
                 continue;
             }
             closingLeft = false;
-        } else if (c == QLatin1Char('\\') && i + 1 < size) {
+        }
+        if (drawing) {
+            result.drawing = true;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('\\') && i + 1 < size) {
             const QChar next = text.at(i + 1);
             if (next == QLatin1Char('N') || next == QLatin1Char('n')) {
                 plain.append(QLatin1Char('\n'));
@@ -91,7 +125,8 @@ QString plaintext(QStringView text)
         plain.append(c);
         ++i;
     }
-    return withoutControls(plain);
+    plain = withoutControls(plain);
+    return result;
 }
 
 QString showtime(QStringView field, const char *which, const QString &name, int line)
@@ -106,10 +141,15 @@ QString showtime(QStringView field, const char *which, const QString &name, int 
 
 } // namespace
 
-SubtitleRows parse(const QByteArray &bytes, const QString &name)
+SubtitleImport read(const QByteArray &bytes, const QString &name)
 {
-    const QString text = DocumentText::decode(bytes, name);
-    SubtitleRows rows;
+    const DecodedDocument decoded = SubtitleEncoding::decode(bytes, name);
+    SubtitleImport result;
+    result.encoding = decoded.encoding;
+    result.undecodable = decoded.undecodable;
+    const QString &text = decoded.text;
+    // The events read so far, by start, end and text.
+    QSet<QString> seen;
     bool inEvents = false;
     EventFormat format;
 
@@ -146,11 +186,33 @@ SubtitleRows parse(const QByteArray &bytes, const QString &name)
             const qsizetype begin = index == 0 ? 0 : commas.at(index - 1) + 1;
             return event.mid(begin, commas.at(index) - begin);
         };
-        rows.append(SubtitleRow{showtime(field(format.start), "start", name, lines.number()),
-                                showtime(field(format.end), "end", name, lines.number()),
-                                plaintext(event.mid(commas.isEmpty() ? 0 : commas.last() + 1))});
+        const SubtitleRow row{showtime(field(format.start), "start", name, lines.number()),
+                              showtime(field(format.end), "end", name, lines.number()), QString()};
+        const EventText shown = eventtext(event.mid(commas.isEmpty() ? 0 : commas.last() + 1));
+        // Nothing to read on the screen: a drawing (and blanks at most), or
+        // nothing at all once the tags are gone.
+        if (shown.drawing && shown.plain.trimmed().isEmpty()) {
+            ++result.drawingEvents;
+            continue;
+        }
+        if (shown.plain.isEmpty()) {
+            ++result.emptyEvents;
+            continue;
+        }
+        QString key = row.start_time + QLatin1Char('\n') + row.end_time + QLatin1Char('\n') + shown.plain;
+        if (seen.contains(key)) {
+            ++result.duplicateEvents;
+            continue;
+        }
+        seen.insert(key);
+        result.rows.append(SubtitleRow{row.start_time, row.end_time, shown.plain});
     }
-    return rows;
+    return result;
+}
+
+SubtitleRows parse(const QByteArray &bytes, const QString &name)
+{
+    return read(bytes, name).rows;
 }
 
 SubtitleRows readfile(const QString &path)

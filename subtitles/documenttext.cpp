@@ -14,22 +14,27 @@ QString tooLarge(const QString &name, qint64 size)
         .arg(name, QString::number(size), QString::number(maxBytes));
 }
 
-// Offset of the first byte that is NUL or does not start a well-formed UTF-8
-// sequence (overlong forms, surrogates and values past U+10FFFF included),
-// or -1.
-qsizetype firstNulOrInvalid(const QByteArray &bytes, qsizetype from)
+} // namespace
+
+Utf8Scan scanutf8(const QByteArray &bytes, qsizetype from)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype size = bytes.size();
+    Utf8Scan scan;
+    const auto invalid = [&scan](qsizetype at) {
+        if (scan.firstInvalid < 0)
+            scan.firstInvalid = at;
+        ++scan.invalidBytes;
+    };
     qsizetype i = from;
     while (i < size) {
         const unsigned char lead = data[i];
         int extra = 0;
         unsigned char low = 0x80;  // bounds of the second byte, which rule out
         unsigned char high = 0xBF; // overlong forms, surrogates and > U+10FFFF
-        if (lead == 0) {
-            return i;
-        } else if (lead < 0x80) {
+        if (lead < 0x80) {
+            if (lead == 0 && scan.firstNul < 0)
+                scan.firstNul = i;
             ++i;
             continue;
         } else if (lead >= 0xC2 && lead <= 0xDF) {
@@ -47,35 +52,32 @@ qsizetype firstNulOrInvalid(const QByteArray &bytes, qsizetype from)
             else if (lead == 0xF4)
                 high = 0x8F;
         } else {
-            return i;
+            invalid(i++);
+            continue;
         }
-        if (i + extra >= size)
-            return i;
-        if (data[i + 1] < low || data[i + 1] > high)
-            return i;
-        for (int k = 2; k <= extra; ++k) {
-            if (data[i + k] < 0x80 || data[i + k] > 0xBF)
-                return i;
+        bool formed = i + extra < size && data[i + 1] >= low && data[i + 1] <= high;
+        for (int k = 2; formed && k <= extra; ++k)
+            formed = data[i + k] >= 0x80 && data[i + k] <= 0xBF;
+        if (!formed) {
+            invalid(i++);
+            continue;
         }
+        ++scan.multibyte;
         i += extra + 1;
     }
-    return -1;
+    return scan;
 }
 
-// The line, counted from 1 with the same line ends as LineWalker, that holds
-// the byte at `offset`.
-qsizetype lineOfByte(const QByteArray &bytes, qsizetype offset)
+qsizetype lineofbyte(const QByteArray &bytes, qsizetype offset)
 {
     qsizetype line = 1;
     for (qsizetype i = 0; i < offset; ++i) {
         const char c = bytes.at(i);
-        if (c == '\n' || (c == '\r' && bytes.at(i + 1) != '\n'))
+        if (c == '\n' || (c == '\r' && (i + 1 == bytes.size() || bytes.at(i + 1) != '\n')))
             ++line;
     }
     return line;
 }
-
-} // namespace
 
 QByteArray readfile(const QString &path)
 {
@@ -112,9 +114,13 @@ QString decode(const QByteArray &bytes, const QString &name)
             QStringLiteral("%1 is UTF-16 text (it starts with a UTF-16 byte-order mark); only UTF-8 is read, save it as UTF-8")
                 .arg(name));
     const qsizetype bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const qsizetype bad = firstNulOrInvalid(bytes, bom);
+    const Utf8Scan scan = scanutf8(bytes, bom);
+    // The first fault in the bytes is the one named.
+    qsizetype bad = scan.firstInvalid;
+    if (scan.firstNul >= 0 && (bad < 0 || scan.firstNul < bad))
+        bad = scan.firstNul;
     if (bad >= 0) {
-        const QString line = QString::number(lineOfByte(bytes, bad));
+        const QString line = QString::number(lineofbyte(bytes, bad));
         if (bytes.at(bad) == '\0')
             throw SubtitlesError(QStringLiteral("%1 line %2 holds a NUL byte (byte %3); a subtitle document is text")
                                      .arg(name, line, QString::number(bad)));

@@ -5,9 +5,10 @@
 #include <QStringView>
 
 // What every subtitle reader does before it looks at a line: bounded reading,
-// strict UTF-8 decoding and line splitting. Readers take a name for their
-// messages (the path, or what a caller calls the bytes), so that a reader
-// can be driven with bytes that never were a file.
+// strict UTF-8 decoding (of the program's own documents; files chosen for
+// import go through SubtitleEncoding) and line splitting. Readers take a
+// name for their messages (the path, or what a caller calls the bytes), so
+// that a reader can be driven with bytes that never were a file.
 namespace DocumentText {
 
 // Subtitle documents are far smaller; anything larger is refused before it
@@ -24,6 +25,24 @@ QByteArray readfile(const QString &path);
 // offset, value and line) or hold a NUL byte (line and offset). Legacy
 // encodings are never guessed.
 QString decode(const QByteArray &bytes, const QString &name);
+
+// What one pass over bytes read as UTF-8 finds.
+struct Utf8Scan {
+    qsizetype firstInvalid = -1; // the first byte that starts no well-formed sequence
+    qsizetype firstNul = -1;
+    qsizetype invalidBytes = 0;  // bytes that start no well-formed sequence
+    qsizetype multibyte = 0;     // well-formed sequences of two to four bytes
+
+    bool valid() const { return firstInvalid < 0 && firstNul < 0; }
+};
+
+// Scans the bytes from `from` on. Overlong forms, surrogates and values past
+// U+10FFFF are not well-formed.
+Utf8Scan scanutf8(const QByteArray &bytes, qsizetype from = 0);
+
+// The line, counted from 1 with the same line ends as LineWalker, that holds
+// the byte at `offset` (of a text in an ASCII-compatible encoding).
+qsizetype lineofbyte(const QByteArray &bytes, qsizetype offset);
 
 // At most `limit` characters of a line, for quoting it in a message.
 QString abbreviated(QStringView line, int limit = 100);

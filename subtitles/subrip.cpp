@@ -3,6 +3,7 @@
 #include "assdocument.h"
 #include "documenttext.h"
 #include "plaintext.h"
+#include "subtitleencoding.h"
 #include "subtitleserror.h"
 
 #include <QSaveFile>
@@ -54,7 +55,9 @@ bool digits(QStringView text, qsizetype &pos, int least, int most, qint64 &value
 }
 
 // h:mm:ss,mmm with one to twelve digits of hours, one or two of minutes and
-// seconds, "," or "." and one to three digits of milliseconds.
+// seconds, "," or "." and one to three digits of milliseconds. Editors that
+// write the fraction as a floating-point number leave more digits and dots
+// behind it ("04,560.0000000000009"): it is read by its leading digits.
 bool readtime(QStringView text, qsizetype &pos, qint64 &millis)
 {
     qint64 hours = 0;
@@ -70,8 +73,13 @@ bool readtime(QStringView text, qsizetype &pos, qint64 &millis)
     const QChar mark = text.at(pos++);
     if (mark != QLatin1Char(',') && mark != QLatin1Char('.'))
         return false;
-    if (!digits(text, pos, 1, 3, fraction))
+    const qsizetype begin = pos;
+    while (pos < text.size() && pos - begin < 3 && isdigit(text.at(pos)))
+        fraction = fraction * 10 + (text.at(pos++).unicode() - '0');
+    if (pos == begin)
         return false;
+    while (pos < text.size() && (isdigit(text.at(pos)) || text.at(pos) == QLatin1Char('.')))
+        ++pos;
     millis = ((hours * 60 + minutes) * 60 + seconds) * 1000 + fraction;
     return true;
 }
@@ -96,15 +104,190 @@ bool readtiming(QStringView line, qint64 &start, qint64 &end)
     return pos == text.size() || isblank(text.at(pos));
 }
 
-[[noreturn]] void malformed(const QString &name, int line, const QString &what)
+// A line meant as a timing that does not read as one: digits and a colon,
+// then an arrow ("00:00:01 -> 00:00:02", "-0:00:01,000 --> ..."). Taken for
+// text, it would end up on the screen.
+bool looksliketiming(QStringView line)
 {
-    throw SubtitlesError(QStringLiteral("%1 line %2: %3").arg(name, QString::number(line), what));
+    const QStringView text = line.trimmed();
+    const qsizetype digit = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (digit >= text.size() || !isdigit(text.at(digit)))
+        return false;
+    const qsizetype arrow = text.indexOf(QLatin1String("->"));
+    return arrow > 0 && text.left(arrow).contains(QLatin1Char(':'));
+}
+
+enum class Kind { Blank, Number, Timing, BrokenTiming, Text, End };
+
+// A line as the reader sees it: without its formatting and control
+// characters, so that what is written back reads the same.
+struct Line {
+    Kind kind = Kind::End;
+    QString text;
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+Line classify(QStringView raw)
+{
+    Line line;
+    line.text = withoutMarkup(withoutControls(raw.toString()));
+    if (isblankline(line.text))
+        line.kind = Kind::Blank;
+    else if (readtiming(line.text, line.start, line.end))
+        line.kind = Kind::Timing;
+    else if (isnumberline(line.text))
+        line.kind = Kind::Number;
+    else if (looksliketiming(line.text))
+        line.kind = Kind::BrokenTiming;
+    else
+        line.kind = Kind::Text;
+    return line;
+}
+
+bool istiming(Kind kind)
+{
+    return kind == Kind::Timing || kind == Kind::BrokenTiming;
+}
+
+// The kind of the next line, and of the next one that is not blank.
+struct Ahead {
+    Kind next = Kind::End;
+    Kind nextText = Kind::End;
+};
+
+Ahead lookahead(DocumentText::LineWalker lines)
+{
+    Ahead ahead;
+    if (!lines.next())
+        return ahead;
+    ahead.next = classify(lines.line()).kind;
+    ahead.nextText = ahead.next;
+    while (ahead.nextText == Kind::Blank)
+        ahead.nextText = lines.next() ? classify(lines.line()).kind : Kind::End;
+    return ahead;
 }
 
 QString quoted(QStringView line)
 {
     return QLatin1Char('"') + DocumentText::abbreviated(line) + QLatin1Char('"');
 }
+
+// The entries of a document, read line by line: an entry starts at a timing
+// line, or at a number line followed by one; its text is every line up to
+// the next entry, blank lines between its lines standing for line breaks.
+class Reader {
+public:
+    explicit Reader(SubtitleImport &out)
+        : m_out(out)
+    {
+    }
+
+    void read(QStringView document)
+    {
+        DocumentText::LineWalker lines(document);
+        while (lines.next()) {
+            const Line line = classify(lines.line());
+            switch (line.kind) {
+            case Kind::Timing:
+                finish();
+                m_open = true;
+                m_start = line.start;
+                m_end = line.end;
+                m_firstLine = true;
+                m_separated = false;
+                break;
+            case Kind::BrokenTiming:
+                skip(lines.number(), QStringLiteral("expected a timing line \"hh:mm:ss,mmm --> hh:mm:ss,mmm\", found ")
+                                         + quoted(lines.line()));
+                break;
+            case Kind::Number:
+                number(line, lines);
+                break;
+            case Kind::Blank:
+                // The first line after the timing is text even when blanks
+                // only; any other blank line separates.
+                if (m_firstLine && !line.text.isEmpty())
+                    addtext(line.text);
+                else
+                    m_separated = true;
+                m_firstLine = false;
+                break;
+            case Kind::Text:
+                if (m_open)
+                    addtext(line.text);
+                else
+                    skip(lines.number(), QStringLiteral("expected a subtitle number or a timing line, found ") + quoted(lines.line()));
+                break;
+            case Kind::End:
+                break;
+            }
+        }
+        finish();
+    }
+
+    const QString &firstProblem() const { return m_firstProblem; }
+
+private:
+    void number(const Line &line, const DocumentText::LineWalker &lines)
+    {
+        const Ahead ahead = lookahead(lines);
+        if (istiming(ahead.next)) {
+            finish(); // the next entry's number
+        } else if (m_separated || !m_open) {
+            if (istiming(ahead.nextText)) // blank lines between the number and its timing
+                finish();
+            else
+                skip(lines.number(), QStringLiteral("the subtitle number is not followed by a timing line"));
+        } else {
+            addtext(line.text);
+        }
+    }
+
+    void addtext(const QString &line)
+    {
+        if (!m_broken) {
+            if (m_hasText)
+                m_body += QLatin1Char('\n');
+            m_body += line;
+            m_hasText = true;
+        }
+        m_firstLine = false;
+        m_separated = false;
+    }
+
+    // An entry that cannot be read starts at `line`; its text goes with it.
+    void skip(int line, const QString &what)
+    {
+        finish();
+        if (m_out.skippedEntries++ == 0) {
+            m_out.firstSkippedLine = line;
+            m_firstProblem = QStringLiteral("line %1: %2").arg(QString::number(line), what);
+        }
+        m_open = true;
+        m_broken = true;
+        m_separated = false;
+    }
+
+    void finish()
+    {
+        if (m_open && !m_broken)
+            m_out.rows.append(SubtitleRow{AssDocument::centitext(m_start), AssDocument::centitext(m_end), m_body});
+        m_open = m_broken = m_firstLine = m_hasText = false;
+        m_body.clear();
+    }
+
+    SubtitleImport &m_out;
+    bool m_open = false;      // an entry is being read
+    bool m_broken = false;    // ... and it will be skipped
+    bool m_firstLine = false; // the line after its timing comes next
+    bool m_separated = true;  // a blank line (or the start) came last
+    bool m_hasText = false;
+    qint64 m_start = 0;
+    qint64 m_end = 0;
+    QString m_body;
+    QString m_firstProblem;
+};
 
 QString srttime(qint64 millis)
 {
@@ -133,68 +316,22 @@ QList<QStringView> blocklines(QStringView text)
 
 } // namespace
 
+SubtitleImport read(const QByteArray &bytes, const QString &name)
+{
+    const DecodedDocument decoded = SubtitleEncoding::decode(bytes, name);
+    SubtitleImport result;
+    result.encoding = decoded.encoding;
+    result.undecodable = decoded.undecodable;
+    Reader reader(result);
+    reader.read(decoded.text);
+    if (result.rows.isEmpty() && result.skippedEntries > 0)
+        throw SubtitlesError(QStringLiteral("%1: no subtitle entry could be read (%2)").arg(name, reader.firstProblem()));
+    return result;
+}
+
 SubtitleRows parse(const QByteArray &bytes, const QString &name)
 {
-    const QString text = DocumentText::decode(bytes, name);
-    enum class Expect { Block, Timing, FirstText, MoreText };
-
-    SubtitleRows rows;
-    Expect expect = Expect::Block;
-    int numberLine = 0;
-    qint64 start = 0;
-    qint64 end = 0;
-    QString body;
-    const auto finish = [&] {
-        rows.append(SubtitleRow{AssDocument::centitext(start), AssDocument::centitext(end), withoutControls(body)});
-        body.clear();
-        expect = Expect::Block;
-    };
-
-    DocumentText::LineWalker lines(text);
-    while (lines.next()) {
-        const QStringView line = lines.line();
-        switch (expect) {
-        case Expect::Block:
-            if (line.trimmed().isEmpty())
-                break;
-            if (isnumberline(line)) {
-                numberLine = lines.number();
-                expect = Expect::Timing;
-            } else if (readtiming(line, start, end)) {
-                expect = Expect::FirstText; // a block without its number
-            } else {
-                malformed(name, lines.number(), QStringLiteral("expected a subtitle number or a timing line, found ") + quoted(line));
-            }
-            break;
-        case Expect::Timing:
-            if (!readtiming(line, start, end))
-                malformed(name, lines.number(),
-                          QStringLiteral("expected a timing line \"hh:mm:ss,mmm --> hh:mm:ss,mmm\", found ") + quoted(line));
-            expect = Expect::FirstText;
-            break;
-        case Expect::FirstText:
-            if (line.isEmpty()) {
-                finish(); // a block without text
-            } else {
-                body = line.toString();
-                expect = Expect::MoreText;
-            }
-            break;
-        case Expect::MoreText:
-            if (isblankline(line)) {
-                finish();
-            } else {
-                body += QLatin1Char('\n');
-                body += line;
-            }
-            break;
-        }
-    }
-    if (expect == Expect::Timing)
-        malformed(name, numberLine, QStringLiteral("the subtitle number is not followed by a timing line"));
-    if (expect == Expect::FirstText || expect == Expect::MoreText)
-        finish();
-    return rows;
+    return read(bytes, name).rows;
 }
 
 SubtitleRows readfile(const QString &path)
@@ -233,7 +370,7 @@ void writefile(const QString &path, const SubtitleRows &rows)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw SubtitlesError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         throw SubtitlesError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 

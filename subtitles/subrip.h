@@ -1,5 +1,6 @@
 #pragma once
 
+#include "subtitleimport.h"
 #include "subtitlerow.h"
 
 #include <QByteArray>
@@ -10,24 +11,33 @@
 // a blank line.
 namespace SubRip {
 
-// The blocks of a document as rows, times in the table's form hh:mm:ss.cc
-// and texts as they stand, their lines joined with "\n" and control
-// characters removed. Tolerant of what real files hold: a UTF-8 byte-order
-// mark, any line end, no final blank line, numbers that skip, run backwards
-// or are missing, blanks after the number and the timing, "." before the
-// milliseconds, one to three digits of milliseconds (read as a count of
-// milliseconds, as ffmpeg reads them), extra blank lines, coordinates after
-// the timing. The first line after the timing line is text even when it is
-// blanks only; after it an empty or blanks-only line ends the block. Throws
-// SubtitlesError naming `name` and the line at the first malformed block,
-// and on everything DocumentText::decode refuses.
-SubtitleRows parse(const QByteArray &bytes, const QString &name);
+// The entries of a document as rows, times in the table's form hh:mm:ss.cc,
+// in any encoding SubtitleEncoding::decode reads. Made for files as real
+// editors leave them: any line end, no final blank line, numbers that skip,
+// run backwards or are missing, blanks around the number and the timing,
+// "." before the milliseconds, one to three digits of milliseconds (read as
+// a count of milliseconds, as ffmpeg reads them) and more digits read by the
+// leading three, coordinates after the timing, blank lines anywhere.
+//
+// An entry starts at a timing line, or at a number line followed by one
+// (directly or after blank lines), even without a blank line before it. Its
+// text is every line up to the next entry, joined with "\n": the first line
+// after the timing even when blanks only, then the lines that are not blank
+// (a blank line between them is a line break). Texts lose their formatting
+// (see withoutMarkup) and control characters. An entry that cannot be read
+// (a timing line that does not read, a number without a timing, text before
+// the first entry) is skipped with its text, and counted. Throws
+// SubtitlesError naming `name` when no entry can be read but some could not
+// (quoting the first fault and its line), and on everything
+// SubtitleEncoding::decode refuses.
+SubtitleImport read(const QByteArray &bytes, const QString &name);
+SubtitleRows parse(const QByteArray &bytes, const QString &name); // read(...).rows
 SubtitleRows readfile(const QString &path);
 
 // The rows as a document: UTF-8 without a byte-order mark, "\n" line ends,
 // blocks numbered from 1, each text line on a line of its own, control
-// characters removed. A blank line would end the block early, so blank
-// lines inside a text are left out. Throws SubtitlesError "row N: ..."
+// characters removed. Blank lines inside a text are left out, since they
+// only stand for line breaks when read. Throws SubtitlesError "row N: ..."
 // quoting the text of the first invalid time.
 QByteArray document(const SubtitleRows &rows);
 

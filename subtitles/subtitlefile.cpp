@@ -1,18 +1,76 @@
 #include "subtitlefile.h"
 
 #include "assimport.h"
+#include "documenttext.h"
 #include "subrip.h"
 #include "subtitleserror.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString suffixOf(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+bool isSubRip(const QString &path)
+{
+    return suffixOf(path) == QLatin1String("srt");
+}
+
+bool isAss(const QString &path)
+{
+    return suffixOf(path) == QLatin1String("ass") || suffixOf(path) == QLatin1String("ssa");
+}
+
+[[noreturn]] void refuseKind(const QString &name)
+{
+    throw SubtitlesError(QStringLiteral("cannot import %1: only SubRip (.srt) and ASS/SSA (.ass, .ssa) subtitle files are read")
+                             .arg(name));
+}
+
+} // namespace
+
+SubtitleImport importSubtitleBytes(const QByteArray &bytes, const QString &name)
+{
+    SubtitleImport result;
+    if (isSubRip(name))
+        result = SubRip::read(bytes, name);
+    else if (isAss(name))
+        result = AssImport::read(bytes, name);
+    else
+        refuseKind(name);
+    result.reversedRows = reversedRows(result.rows);
+    return result;
+}
+
+SubtitleImport importSubtitleFile(const QString &path)
+{
+    // The suffix first: a file of another kind is not even opened.
+    if (!isSubRip(path) && !isAss(path))
+        refuseKind(path);
+    return importSubtitleBytes(DocumentText::readfile(path), path);
+}
 
 SubtitleRows readSubtitleFile(const QString &path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("srt"))
-        return SubRip::readfile(path);
-    if (suffix == QLatin1String("ass") || suffix == QLatin1String("ssa"))
-        return AssImport::readfile(path);
-    throw SubtitlesError(QStringLiteral("cannot import %1: only SubRip (.srt) and ASS/SSA (.ass, .ssa) subtitle files are read")
-                             .arg(path));
+    return importSubtitleFile(path).rows;
+}
+
+void writeSubtitleFile(const QString &path, const SubtitleRows &rows, const SubtitleStyle &style)
+{
+    const QString suffix = suffixOf(path);
+    if (suffix == QLatin1String("srt")) {
+        SubRip::writefile(path, rows);
+        return;
+    }
+    if (suffix != QLatin1String("ass"))
+        throw SubtitlesError(QStringLiteral("cannot write %1: subtitles are written as SubRip (.srt) or ASS (.ass)").arg(path));
+    const QByteArray bytes = AssDocument::styleddocument(style, rows).toUtf8();
+    QSaveFile file(path);
+    // A failed flush must not pass for a written file.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+        throw SubtitlesError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }

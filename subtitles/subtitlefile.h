@@ -1,11 +1,31 @@
 #pragma once
 
+#include "assdocument.h"
+#include "subtitleimport.h"
 #include "subtitlerow.h"
 
+#include <QByteArray>
 #include <QString>
 
-// A subtitle file chosen for import, read by the reader its suffix names
-// (compared without case): .srt by SubRip, .ass and .ssa by AssImport.
-// Throws SubtitlesError naming the path for any other suffix and whatever
-// the reader throws.
+// Subtitle files chosen by the user, to import into the table and to export
+// from it. The suffix (compared without case) decides: .srt is SubRip,
+// .ass and .ssa are ASS/SSA.
+
+// The file read by the reader its suffix names (SubRip::read or
+// AssImport::read), with the rows that end before they start marked. Throws
+// SubtitlesError naming the path for any other suffix, for a file that
+// cannot be read, and whatever the reader throws.
+SubtitleImport importSubtitleFile(const QString &path);
+
+// The same for bytes that `name` stands for (its suffix decides the reader).
+SubtitleImport importSubtitleBytes(const QByteArray &bytes, const QString &name);
+
+// importSubtitleFile(path).rows.
 SubtitleRows readSubtitleFile(const QString &path);
+
+// Writes the rows whole or not at all: SubRip for .srt; for .ass the styled
+// document the burn-in would write with `style` (rows that end before they
+// start included: the file is the user's). Throws SubtitlesError naming the
+// path for any other suffix and when the file cannot be written, and naming
+// the row whose time texts are invalid.
+void writeSubtitleFile(const QString &path, const SubtitleRows &rows, const SubtitleStyle &style);

@@ -271,14 +271,14 @@ void TableKeepingTest::brokenImportLeavesTheTable()
     auto window = makeWindow();
     window->filltable(sample);
     const QString path = m_work->filePath(QStringLiteral("broken.srt"));
-    QVERIFY(testsupport::writeAll(path, "1\n00:00:01,000 --> 00:00:02,000\nfine\n\n2\nnot a timing line\ntext\n"));
+    QVERIFY(testsupport::writeAll(path, "1\n00:00:01 --> 00:00:02\nno entry reads\n\n2\nnot a timing line\ntext\n"));
 
     pressOn(window.get(), Qt::Key_O);
     answerFileDialog(QStringLiteral("导入字幕"), path);
     if (QTest::currentTestFailed())
         return;
     QTRY_VERIFY_WITH_TIMEOUT(window->progressBar->toolTip().contains(QStringLiteral("导入失败")), kPatience);
-    QVERIFY2(window->progressBar->toolTip().contains(path + QStringLiteral(" line 6")),
+    QVERIFY2(window->progressBar->toolTip().contains(path + QStringLiteral(": no subtitle entry could be read (line 2")),
              qPrintable(window->progressBar->toolTip()));
     QCOMPARE(texts(window->tablerows()), texts(sample));
 }

@@ -62,6 +62,8 @@ private slots:
     void optionsStyleTheDocument_data();
     void optionsStyleTheDocument();
     void realBurnShowsTheSubtitle();
+    void subtitleFilesAsFound_data();
+    void subtitleFilesAsFound();
     void existingFilesAreKept_data();
     void existingFilesAreKept();
     void interruptStopsFfmpegAndCleansUp_data();
@@ -212,6 +214,61 @@ void TestCliBurn::realBurnShowsTheSubtitle()
     QVERIFY2(drawn.changed >= 500 && drawn.matching >= 300, qPrintable(figures));
     QVERIFY2(drawn.changedTop > 10 * drawn.changedBottom, qPrintable(figures));
     QVERIFY2(after.changed * 10 < drawn.changed, qPrintable(figures));
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+void TestCliBurn::subtitleFilesAsFound_data()
+{
+    QTest::addColumn<QByteArray>("subtitles");
+    QTest::addColumn<QStringList>("said");   // the lines about the file, in order
+    QTest::addColumn<QString>("failure");    // empty: burned
+    QTest::addColumn<QString>("events");     // the burned document's event lines
+
+    const QString gbk = QStringLiteral("1\r\n00:00:00,000 --> 00:00:03,000\r\n大家好，欢迎来到我们的频道。\r\n\r\n"
+                                       "<i>今天我们来聊一聊字幕。</i>\r\n2\r\n00:00:03,000 --> 00:00:04,500\r\n很多中文字幕文件使用的是国标编码。\r\n");
+    QTest::newRow("GBK, blank lines and tags")
+        << testsupport::encodeText(gbk, QStringLiteral("GBK")) << QStringList{QStringLiteral("talk.srt: read as GB18030")} << QString()
+        << jobtest::dialogueLine(QStringLiteral("00:00:00.00"), QStringLiteral("00:00:03.00"), 3,
+                                 QStringLiteral("大家好，欢迎来到我们的频道。\\N今天我们来聊一聊字幕。"), true)
+               + jobtest::dialogueLine(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.50"), 1,
+                                       QStringLiteral("很多中文字幕文件使用的是国标编码。"), true);
+    // Burned, it would never be shown: its text would silently be missing.
+    QTest::newRow("a row that ends before it starts")
+        << QByteArray("1\n00:00:00,000 --> 00:00:02,000\n好\n\n2\n00:00:04,000 --> 00:00:02,000\n倒\n\nx\n")
+        << QStringList{QStringLiteral("talk.srt: row 2 ends before it starts")}
+        << QStringLiteral("row 2 of the table: the end time \"00:00:02.00\" lies before the start time \"00:00:04.00\"") << QString();
+}
+
+// The subtitle file is read as 导入字幕 reads it, and the run says how before
+// it burns; a row the video would never show stops it before ffmpeg runs.
+void TestCliBurn::subtitleFilesAsFound()
+{
+    QFETCH(QByteArray, subtitles);
+    QFETCH(QStringList, said);
+    QFETCH(QString, failure);
+    QFETCH(QString, events);
+    clitest::Sandbox box;
+    QVERIFY(fill(box));
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/talk.srt")), subtitles));
+    const QString kept = box.path(QStringLiteral("styled.ass"));
+    const QString fake = standIn("cp f-final.ass '" + kept.toUtf8() + "' && printf burned > \"$out\"");
+    QVERIFY(!fake.isEmpty());
+
+    const clitest::RunResult result = box.run(args({"burn", "--subtitles", "../media/talk.srt", "../media/clip.mp4"}), fake);
+    QVERIFY2(result.exitCode == (failure.isEmpty() ? 0 : 1), qPrintable(result.describe()));
+    const QStringList lines = clitest::linesOf(result.err);
+    QVERIFY2(lines.mid(0, said.size()) == said, qPrintable(result.describe()));
+    if (failure.isEmpty()) {
+        QCOMPARE(QString::fromUtf8(testsupport::readAll(kept)),
+                 jobtest::documentHeader(QStringLiteral("Arial"), QStringLiteral("15"), QStringLiteral("&H0"), QStringLiteral("&Hffffff"), 0,
+                                         QStringLiteral("2"))
+                     + events);
+    } else {
+        QVERIFY2(lines.contains(QStringLiteral("clip.mp4: failed: ") + failure), qPrintable(result.describe()));
+        QVERIFY(!QFileInfo::exists(kept));
+        QCOMPARE(jobtest::folderEntries(box.media()), (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("talk.srt")}));
+    }
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
     QCOMPARE(box.leftInTmp(), QStringList());
 }

@@ -15,6 +15,7 @@ const QStringList syntax = {
     QStringLiteral("orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]"),
     QStringLiteral("[--font NAME] [--size 1-50] [--spacing 0-10]"),
     QStringLiteral("[--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]"),
+    QStringLiteral("orvendel-subtitler convert INPUT OUTPUT [--overwrite]"),
     QStringLiteral("orvendel-subtitler --help | --version"),
 };
 
@@ -74,6 +75,11 @@ void TestCliUsage::usageErrors_data()
     row("unknown option", {"generate", "--bogus", "talk.mp4"}, "bogus");
     row("option of the other command", {"generate", "--colour", "red", "talk.mp4"}, "--colour");
     row("missing value", {"generate", "talk.mp4", "--format"}, "--format");
+    row("convert with one file", {"convert", "talk.srt"}, "OUTPUT");
+    row("convert with three files", {"convert", "a.srt", "b.srt", "c.srt"}, "3 files");
+    row("convert to another kind of file", {"convert", "talk.srt", "talk.vtt"}, "talk.vtt");
+    row("convert to SSA", {"convert", "talk.srt", "talk.ssa"}, ".ass");
+    row("option of another command to convert", {"convert", "--format", "srt", "a.srt", "b.ass"}, "--format");
     row("unknown command", {"frobnicate", "talk.mp4"}, "frobnicate");
     row("mistyped command", {"genrate", "talk.mp4"}, "genrate");
 }
@@ -104,6 +110,7 @@ void TestCliUsage::helpAndVersion_data()
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << false;
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << false;
     QTest::newRow("generate --help") << QStringList{QStringLiteral("generate"), QStringLiteral("--help")} << false;
+    QTest::newRow("convert --help") << QStringList{QStringLiteral("convert"), QStringLiteral("--help")} << false;
     QTest::newRow("help wins over a wrong value")
         << QStringList{QStringLiteral("burn"), QStringLiteral("--size"), QStringLiteral("99"), QStringLiteral("-h")}
         << false;

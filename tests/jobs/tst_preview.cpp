@@ -94,6 +94,7 @@ private slots:
     void previewMoment();
     void unreadableTimesAreRefused_data();
     void unreadableTimesAreRefused();
+    void reversedRowIsRefused();
     void documentIsTheBurnInsOwn_data();
     void documentIsTheBurnInsOwn();
     void subtitleChangesOnlyItsOwnHalf_data();
@@ -195,6 +196,22 @@ void PreviewTest::unreadableTimesAreRefused()
         QVERIFY2(QString::fromUtf8(error.what()).contains(quoted), error.what());
     }
     QVERIFY_EXCEPTION_THROWN(previewdocument(styleFor(red, bottom), rows), SubtitlesError);
+}
+
+// A row that ends before it starts would never be drawn: the burn-in refuses
+// it, and so does the preview, naming the row.
+void PreviewTest::reversedRowIsRefused()
+{
+    SubtitleRows rows = editedRows;
+    rows.append({QStringLiteral("00:01:00.00"), QStringLiteral("00:00:59.99"), QStringLiteral("倒")});
+    try {
+        previewdocument(styleFor(red, bottom), rows);
+        QFAIL("a row that ends before it starts was drawn");
+    } catch (const SubtitlesError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("row %1 of the table: the end time \"00:00:59.99\" lies before the start time \"00:01:00.00\"")
+                     .arg(rows.size()));
+    }
 }
 
 void PreviewTest::documentIsTheBurnInsOwn_data()

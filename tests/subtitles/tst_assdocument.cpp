@@ -123,6 +123,7 @@ private slots:
     void writenewassCases();
     void writenewassStopsAtInvalidRow_data();
     void writenewassStopsAtInvalidRow();
+    void exportKeepsReversedRows();
 
     void readassKaraokeTags_data();
     void readassKaraokeTags();
@@ -309,9 +310,6 @@ void TestAssDocument::writenewassCases_data()
     QTest::newRow("short time texts kept as typed")
         << SubtitleRows{{QStringLiteral("0:0:5"), QStringLiteral("0:0:9"), QStringLiteral("好")}} << karaokeMode
         << QStringList{QStringLiteral("Dialogue: 0,0:0:5,0:0:9,ok,,0,0,0,Karaoke,{\\K400}好")};
-    QTest::newRow("end before start")
-        << SubtitleRows{{QStringLiteral("00:00:04.00"), QStringLiteral("00:00:02.00"), QStringLiteral("倒")}} << karaokeMode
-        << QStringList{QStringLiteral("Dialogue: 0,00:00:04.00,00:00:02.00,ok,,0,0,0,Karaoke,{\\K-200}倒")};
     QTest::newRow("blanks around the times kept")
         << SubtitleRows{{QStringLiteral(" 00:00:01.00"), QStringLiteral("00:00:03.00 "), QStringLiteral("空")}} << plainMode
         << QStringList{QStringLiteral("Dialogue: 0, 00:00:01.00,00:00:03.00 ,ok,,0,0,0,,空")};
@@ -352,6 +350,11 @@ void TestAssDocument::writenewassStopsAtInvalidRow_data()
         << SubtitleRows{good, {QStringLiteral("00:aa:05"), QStringLiteral("00:00:06.00"), QStringLiteral("x")}, good}
         << QStringList{QStringLiteral("Dialogue: 0,00:00:00.00,00:00:02.00,ok,,0,0,0,,大家好")}
         << QStringLiteral("\"00:aa:05\"");
+    // libass would never show it: its text would be missing from the video.
+    QTest::newRow("end before start")
+        << SubtitleRows{good, {QStringLiteral("00:00:04.00"), QStringLiteral("00:00:03.99"), QStringLiteral("倒")}, good}
+        << QStringList{QStringLiteral("Dialogue: 0,00:00:00.00,00:00:02.00,ok,,0,0,0,,大家好")}
+        << QStringLiteral("row 2 of the table: the end time \"00:00:03.99\" lies before the start time \"00:00:04.00\"");
     QTest::newRow("empty time text") << SubtitleRows{good, good, {QString(), QStringLiteral("00:00:06.00"), QStringLiteral("x")}}
                                      << QStringList{QStringLiteral("Dialogue: 0,00:00:00.00,00:00:02.00,ok,,0,0,0,,大家好"),
                                                     QStringLiteral("Dialogue: 0,00:00:00.00,00:00:02.00,ok,,0,0,0,,大家好")}
@@ -372,6 +375,27 @@ void TestAssDocument::writenewassStopsAtInvalidRow()
     }
     QCOMPARE(QString::fromUtf8(testsupport::readAll(QStringLiteral("字幕/f-final.ass"))),
              QString::fromUtf8(document(burnStyleLine, events)));
+}
+
+// The export writes the table as it stands; the burn-in and the preview
+// refuse a row that would never be shown.
+void TestAssDocument::exportKeepsReversedRows()
+{
+    const SubtitleRows rows = {{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:02.00"), QStringLiteral("大家好")},
+                               {QStringLiteral("00:00:04.00"), QStringLiteral("00:00:02.00"), QStringLiteral("倒")}};
+    QCOMPARE(AssDocument::styleddocument(burnStyle(karaokeMode), rows).toUtf8(),
+             document(burnStyleLine, {QStringLiteral("Dialogue: 0,00:00:00.00,00:00:02.00,ok,,0,0,0,Karaoke,{\\K200}大家好"),
+                                      QStringLiteral("Dialogue: 0,00:00:04.00,00:00:02.00,ok,,0,0,0,Karaoke,{\\K-200}倒")})
+                 .replace(eol, "\n"));
+    try {
+        AssDocument::burnindocument(burnStyle(karaokeMode), rows);
+        QFAIL("a row that ends before it starts was taken for a burn-in");
+    } catch (const SubtitlesError &error) {
+        QCOMPARE(errorText(error),
+                 QStringLiteral("row 2 of the table: the end time \"00:00:02.00\" lies before the start time \"00:00:04.00\""));
+    }
+    const SubtitleRows shown = rows.mid(0, 1);
+    QCOMPARE(AssDocument::burnindocument(burnStyle(plainMode), shown), AssDocument::styleddocument(burnStyle(plainMode), shown));
 }
 
 void TestAssDocument::readassKaraokeTags_data()

@@ -97,6 +97,8 @@ private slots:
     void documents();
     void texts_data();
     void texts();
+    void leftOut_data();
+    void leftOut();
     void broken_data();
     void broken();
     void largeInputs();
@@ -131,8 +133,8 @@ void TestAssImport::documents_data()
         << QByteArray("[Events]\n"
                       "Format:text-less names first,  END ,start, Text\n"
                       "Dialogue: x,0:00:02.00,0:00:01.00,a,b,,c\n"
-                      "Dialogue:y,0:00:03.00,0:00:04.00,\n")
-        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|a,b,,c"), QStringLiteral("00:00:04.00|00:00:03.00|")};
+                      "Dialogue:y,0:00:03.00,0:00:04.00,z\n")
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|a,b,,c"), QStringLiteral("00:00:04.00|00:00:03.00|z")};
     QTest::newRow("no Format line")
         << QByteArray("[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a,b\n")
         << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|a,b")};
@@ -175,11 +177,17 @@ void TestAssImport::texts_data()
     QTest::newRow("break inside a tag is removed with it") << QStringLiteral("{\\N}x") << QStringLiteral("x");
     QTest::newRow("commas") << QStringLiteral("a,b,,c,") << QStringLiteral("a,b,,c,");
     QTest::newRow("blank only") << QStringLiteral(" ") << QStringLiteral(" ");
-    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blank and breaks only") << QStringLiteral("{\\b1} \\h\\N") << QStringLiteral(" \u00A0\n");
     QTest::newRow("blanks around kept") << QStringLiteral("  x\t ") << QStringLiteral("  x\t ");
     QTest::newRow("control characters") << QStringLiteral("a\x01" "b\x7f") << QStringLiteral("ab");
     QTest::newRow("percent signs") << QStringLiteral("100%1 %2%") << QStringLiteral("100%1 %2%");
     QTest::newRow("characters outside the BMP") << QStringLiteral("😀{\\b1}𠀀") << QStringLiteral("😀𠀀");
+    QTest::newRow("drawing between texts")
+        << QStringLiteral("前{\\p1}m 0 0 l 100 0 100 100{\\p0}后") << QStringLiteral("前后");
+    QTest::newRow("drawing mode set last in a block") << QStringLiteral("{\\p0\\p2}m 0 0 l 1 1{\\p0\\b1}x") << QStringLiteral("x");
+    QTest::newRow("position and border are no drawing")
+        << QStringLiteral("{\\pos(10,20)\\pbo5}m 0 0") << QStringLiteral("m 0 0");
+    QTest::newRow("drawing ended by p0") << QStringLiteral("{\\p1}m 0 0{\\p0}m 1 1") << QStringLiteral("m 1 1");
 }
 
 void TestAssImport::texts()
@@ -191,6 +199,66 @@ void TestAssImport::texts()
     const SubtitleRows rows = AssImport::parse(bytes, QStringLiteral("texts.ass"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).text, shown);
+}
+
+void TestAssImport::leftOut_data()
+{
+    QTest::addColumn<QByteArray>("events");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("drawings");
+    QTest::addColumn<int>("empty");
+    QTest::addColumn<int>("duplicates");
+
+    const auto event = [](const char *times, const char *text) {
+        return QByteArray("Dialogue: 0,") + times + ",Default,,0,0,0,," + text + "\n";
+    };
+    const QString kept = QStringLiteral("00:00:01.00|00:00:02.00|字幕");
+    QTest::newRow("drawing") << event("0:00:01.00,0:00:02.00", "字幕") + event("0:00:01.00,0:00:09.00", "{\\an7\\pos(0,0)\\p1}m 0 0 l 100 0 100 100 0 100")
+                             << QStringList{kept} << 1 << 0 << 0;
+    QTest::newRow("drawing of a larger scale, closed")
+        << event("0:00:01.00,0:00:09.00", "{\\p4}m 0 0 b 10 10 20 20 30 30{\\p0}") + event("0:00:01.00,0:00:02.00", "字幕")
+        << QStringList{kept} << 1 << 0 << 0;
+    QTest::newRow("empty, tags only")
+        << event("0:00:03.00,0:00:04.00", "") + event("0:00:01.00,0:00:02.00", "字幕") + event("0:00:03.00,0:00:04.00", "{\\fad(200,200)}")
+               + event("0:00:03.00,0:00:04.00", "{\\an8}{\\b1}")
+        << QStringList{kept} << 0 << 3 << 0;
+    QTest::newRow("drawing with blanks beside it")
+        << event("0:00:01.00,0:00:02.00", "字幕") + event("0:00:03.00,0:00:04.00", " {\\p1}m 0 0 l 1 1{\\p0}\\h\\N")
+        << QStringList{kept} << 1 << 0 << 0;
+    QTest::newRow("layers of one sign")
+        << event("0:00:01.00,0:00:02.00", "{\\bord8\\3c&H000000&}字幕") + event("0:00:01.00,0:00:02.00", "{\\bord0}字幕")
+               + event("0:00:01.00,0:00:02.00", "字幕")
+        << QStringList{kept} << 0 << 0 << 2;
+    QTest::newRow("equal texts at other times stay")
+        << event("0:00:01.00,0:00:02.00", "字幕") + event("0:00:01.00,0:00:03.00", "字幕") + event("0:00:00.00,0:00:02.00", "字幕")
+               + event("0:00:01.00,0:00:02.00", "字幕!")
+        << QStringList{kept, QStringLiteral("00:00:01.00|00:00:03.00|字幕"), QStringLiteral("00:00:00.00|00:00:02.00|字幕"),
+                       QStringLiteral("00:00:01.00|00:00:02.00|字幕!")}
+        << 0 << 0 << 0;
+    QTest::newRow("times written otherwise are the same times")
+        << event("0:00:01.00,0:00:02.00", "字幕") + event("00:00:01.004,0:0:2", "字幕") << QStringList{kept} << 0 << 0 << 1;
+    QTest::newRow("all kinds")
+        << event("0:00:01.00,0:00:02.00", "{\\p1}m 0 0") + event("0:00:01.00,0:00:02.00", "字幕") + event("0:00:01.00,0:00:02.00", "{}")
+               + event("0:00:01.00,0:00:02.00", "字{\\i1}幕")
+        << QStringList{kept} << 1 << 1 << 1;
+}
+
+// Events with nothing to read on the screen, and the layers of a typeset
+// sign, are left out and counted.
+void TestAssImport::leftOut()
+{
+    QFETCH(QByteArray, events);
+    QFETCH(QStringList, rows);
+    QFETCH(int, drawings);
+    QFETCH(int, empty);
+    QFETCH(int, duplicates);
+
+    const SubtitleImport read = AssImport::read(eventsHeader + events, QStringLiteral("signs.ass"));
+    QCOMPARE(describe(read.rows), rows);
+    QCOMPARE(read.drawingEvents, drawings);
+    QCOMPARE(read.emptyEvents, empty);
+    QCOMPARE(read.duplicateEvents, duplicates);
+    QCOMPARE(read.leftOutEvents(), drawings + empty + duplicates);
 }
 
 void TestAssImport::broken_data()
@@ -219,14 +287,13 @@ void TestAssImport::broken_data()
                                              << QStringLiteral("broken.ass line 2: the events' Format line lacks a Start, End or Text field");
     QTest::newRow("Text not last") << QByteArray("[Events]\nFormat: Start, End, Text, Style\n")
                                    << QStringLiteral("broken.ass line 2: the events' Format line has fields after Text, which must come last");
-    QTest::newRow("Latin-1 text") << eventsHeader + "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,caf\xe9\n"
-                                  << QStringLiteral("broken.ass is not valid UTF-8: byte %1 (0xe9) on line 3").arg(eventsHeader.size() + 53);
-    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0", 4)
-                            << QStringLiteral("broken.ass is UTF-16 text (it starts with a UTF-16 byte-order mark); only UTF-8 is read, "
-                                              "save it as UTF-8");
     QTest::newRow("NUL in a text")
         << eventsHeader + QByteArray("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a\0b\n", 54)
-        << QStringLiteral("broken.ass line 3 holds a NUL byte (byte %1); a subtitle document is text").arg(eventsHeader.size() + 51);
+        << QStringLiteral("broken.ass line 3 holds a NUL byte (byte %1): it is no text file, or UTF-16 or UTF-32 text without a "
+                          "byte-order mark; a subtitle document is text")
+               .arg(eventsHeader.size() + 51);
+    QTest::newRow("UTF-16 with a NUL character")
+        << QByteArray("\xFF\xFE[\0\n\0\0\0", 8) << QStringLiteral("broken.ass line 2 holds a NUL character; a subtitle document is text");
 }
 
 void TestAssImport::broken()
@@ -295,8 +362,15 @@ void TestAssImport::roundTrip()
                                                                                                   : QStringLiteral("普通模式");
     const SubtitleStyle style{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("28"), QStringLiteral("&H0000FF"),
                               QStringLiteral("&Hffffff"), QStringLiteral("2"), 1, mode};
-    AssDocument::writenewass(style, rows);
-    QCOMPARE(describe(AssImport::readfile(Workspace::styledAssPath())), describe(rows));
+    // As 导出字幕 writes it: rows that end before they start are the user's.
+    writeSubtitleFile(QStringLiteral("export.ass"), rows, style);
+    // Rows without text are left out of an import.
+    SubtitleRows shown;
+    for (const SubtitleRow &row : rows)
+        if (!row.text.isEmpty())
+            shown << row;
+    QCOMPARE(describe(AssImport::readfile(QStringLiteral("export.ass"))), describe(shown));
+    QCOMPARE(AssImport::read(testsupport::readAll(QStringLiteral("export.ass")), QStringLiteral("export.ass")).emptyEvents, 1);
 }
 
 void TestAssImport::generatedDocument()

@@ -41,6 +41,10 @@ class TestSubRip : public QObject {
 private slots:
     void readShapes_data();
     void readShapes();
+    void readMarkup_data();
+    void readMarkup();
+    void readSkips_data();
+    void readSkips();
     void readBroken_data();
     void readBroken();
     void readfileNamesThePath();
@@ -116,12 +120,38 @@ void TestSubRip::readShapes_data()
         << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nb\n\n3\n00:00:05,000 --> 00:00:06,000")
         << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|"), QStringLiteral("00:00:03.00|00:00:04.00|b"),
                        QStringLiteral("00:00:05.00|00:00:06.00|")};
-    QTest::newRow("texts that look like numbers and timings")
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n2\n00:00:03,000 --> 00:00:04,000\n\n")
-        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|2\n00:00:03,000 --> 00:00:04,000")};
     QTest::newRow("texts as they stand")
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n<i>斜体</i>, {\\an8}上  \n100%1 -- > a,b\n")
-        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|<i>斜体</i>, {\\an8}上  \n100%1 -- > a,b")};
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n斜体, {上}  \n100%1 -- > a,b\n12\n")
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|斜体, {上}  \n100%1 -- > a,b\n12")};
+    // One blank line too few: the next entry is never merged into the text.
+    QTest::newRow("number and timing right after a text")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n2\n00:00:03,000 --> 00:00:04,000\nb\n")
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|a"), QStringLiteral("00:00:03.00|00:00:04.00|b")};
+    QTest::newRow("timing right after a text")
+        << QByteArray("00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\nb\n")
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|a"), QStringLiteral("00:00:03.00|00:00:04.00|b")};
+    QTest::newRow("number and timing right after the timing")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n2\n00:00:03,000 --> 00:00:04,000\n\n")
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|"), QStringLiteral("00:00:03.00|00:00:04.00|")};
+    // One blank line too many: a line break of the text.
+    QTest::newRow("blank line inside a text")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nfirst\n\nsecond\n\n2\n00:00:03,000 --> 00:00:04,000\nb\n")
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|first\nsecond"), QStringLiteral("00:00:03.00|00:00:04.00|b")};
+    QTest::newRow("blank lines and blanks-only lines inside a text")
+        << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst\r\n \r\n\t\r\n\r\nsecond\r\n  \r\nthird\r\n")
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|first\nsecond\nthird")};
+    QTest::newRow("blank line between the timing and the text")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\ntext\n\n2\n00:00:03,000 --> 00:00:04,000\nb\n")
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|text"), QStringLiteral("00:00:03.00|00:00:04.00|b")};
+    QTest::newRow("blank lines between the number and the timing")
+        << QByteArray("1\n\n00:00:01,000 --> 00:00:02,000\na\n\n2\n \n\n00:00:03,000 --> 00:00:04,000\nb\n")
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|a"), QStringLiteral("00:00:03.00|00:00:04.00|b")};
+    QTest::newRow("number lines inside a text")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n2\n3\n\n4\n00:00:03,000 --> 00:00:04,000\n5\n")
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|2\n3"), QStringLiteral("00:00:03.00|00:00:04.00|5")};
+    QTest::newRow("fraction with more digits, read by its leading ones")
+        << QByteArray("1\n00:00:04,560.0000000000009 --> 00:00:07,925\na\n\n2\n00:00:08,1234 --> 00:00:09,99999\nb\n")
+        << QStringList{QStringLiteral("00:00:04.56|00:00:07.93|a"), QStringLiteral("00:00:08.12|00:00:10.00|b")};
     QTest::newRow("control characters removed, tabs kept") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\x01\x7f\tb\x1b\n")
                                                            << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|a\tb")};
     QTest::newRow("characters outside the BMP") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n😀𠀀\n")
@@ -136,7 +166,10 @@ void TestSubRip::readShapes()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, rows);
 
-    QCOMPARE(describe(SubRip::parse(bytes, QStringLiteral("shapes.srt"))), rows);
+    const SubtitleImport read = SubRip::read(bytes, QStringLiteral("shapes.srt"));
+    QCOMPARE(describe(read.rows), rows);
+    QCOMPARE(read.skippedEntries, 0);
+    QCOMPARE(read.encoding, QString());
 
     testsupport::WorkDir dir;
     QVERIFY(dir.isValid());
@@ -144,57 +177,119 @@ void TestSubRip::readShapes()
     QCOMPARE(describe(SubRip::readfile(QStringLiteral("shapes.srt"))), rows);
 }
 
+void TestSubRip::readMarkup_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("italic") << QStringLiteral("<i>斜体</i>") << QStringLiteral("斜体");
+    QTest::newRow("bold, underline, strike-through")
+        << QStringLiteral("<b>粗</b><u>下</u><s>删</s>") << QStringLiteral("粗下删");
+    QTest::newRow("names without case") << QStringLiteral("<I>a</I><B>b</b>") << QStringLiteral("ab");
+    QTest::newRow("font with attributes")
+        << QStringLiteral("<font color=\"#ffff00\" face='SimHei'>黄</font>") << QStringLiteral("黄");
+    QTest::newRow("blank inside the tag") << QStringLiteral("<i >a</i\t>") << QStringLiteral("a");
+    QTest::newRow("override block") << QStringLiteral("{\\an8}上面") << QStringLiteral("上面");
+    QTest::newRow("override blocks around words") << QStringLiteral("a{\\b1}b{\\b0}c") << QStringLiteral("abc");
+    QTest::newRow("tag formed by removing another") << QStringLiteral("<<i>i>x{\\{\\b1}a}") << QStringLiteral("x");
+    QTest::newRow("control character inside a tag") << QStringLiteral("<i\x07>a</\x01i>") << QStringLiteral("a");
+    QTest::newRow("a line of tags only goes")
+        << QStringLiteral("{\\an8}\n<i>上</i>\n<b></b>\n下") << QStringLiteral("上\n下");
+    QTest::newRow("other angle brackets stay") << QStringLiteral("a < b > c <3 <br> <p>") << QStringLiteral("a < b > c <3 <br> <p>");
+    QTest::newRow("other braces stay") << QStringLiteral("{note} {x\\y} {\\an8") << QStringLiteral("{note} {x\\y} {\\an8");
+    QTest::newRow("unclosed tag stays") << QStringLiteral("<i>a</i") << QStringLiteral("a</i");
+}
+
+// Formatting the table cannot hold never reaches a row as text.
+void TestSubRip::readMarkup()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, shown);
+
+    const QByteArray bytes = "1\n00:00:01,000 --> 00:00:02,000\n" + written.toUtf8() + "\n\n2\n00:00:03,000 --> 00:00:04,000\nz\n";
+    QCOMPARE(describe(SubRip::parse(bytes, QStringLiteral("markup.srt"))),
+             (QStringList{QStringLiteral("00:00:01.00|00:00:02.00|") + shown, QStringLiteral("00:00:03.00|00:00:04.00|z")}));
+}
+
+void TestSubRip::readSkips_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("firstLine");
+
+    const QByteArray last = "\n\n9\n00:00:09,000 --> 00:00:10,000\nlast\n";
+    const QString lastRow = QStringLiteral("00:00:09.00|00:00:10.00|last");
+    const auto broken = [&](const char *name, const char *timing) {
+        QTest::newRow(name) << QByteArray("1\n") + timing + "\nlost text\n\nmore lost text" + last << QStringList{lastRow} << 1 << 2;
+    };
+    broken("arrow of one dash", "00:00:01,000 -> 00:00:02,000");
+    broken("no milliseconds", "00:00:01 --> 00:00:02");
+    broken("three digits of minutes", "00:000:01,000 --> 00:00:02,000");
+    broken("colon before the milliseconds", "00:00:01:000 --> 00:00:02:000");
+    broken("letters behind the end", "00:00:01,000 --> 00:00:02,000x");
+    broken("negative time", "-00:00:01,000 --> 00:00:02,000");
+    broken("no end", "00:00:01,000 -->");
+
+    QTest::newRow("number followed by text")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\nb") + last
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|a"), lastRow} << 1 << 5;
+    QTest::newRow("number at the end") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n\n")
+                                       << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|a")} << 1 << 5;
+    QTest::newRow("text before the first entry")
+        << QByteArray("WEBVTT\n\nKind: captions") + last << QStringList{lastRow} << 1 << 1;
+    QTest::newRow("broken timing inside a text ends it")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n2\n00:00:03,000 -> 00:00:04,000\nb") + last
+        << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|a"), lastRow} << 1 << 5;
+    QTest::newRow("three broken entries")
+        << QByteArray("x\n\n1\n00:00:01 --> 00:00:02\na\n\n2\n00:00:03,000 --> 00:00:04,000\nb\n\n3\n0:0:5 -> 0:0:6\nc") + last
+        << QStringList{QStringLiteral("00:00:03.00|00:00:04.00|b"), lastRow} << 3 << 1;
+}
+
+// An entry that cannot be read is skipped with its text, counted, and the
+// rest read.
+void TestSubRip::readSkips()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    QFETCH(int, skipped);
+    QFETCH(int, firstLine);
+
+    const SubtitleImport read = SubRip::read(bytes, QStringLiteral("skips.srt"));
+    QCOMPARE(describe(read.rows), rows);
+    QCOMPARE(read.skippedEntries, skipped);
+    QCOMPARE(read.firstSkippedLine, firstLine);
+}
+
 void TestSubRip::readBroken_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
 
-    const QString timing = QStringLiteral("broken.srt line %1: expected a timing line \"hh:mm:ss,mmm --> hh:mm:ss,mmm\", found \"%2\"");
-    const QString block = QStringLiteral("broken.srt line %1: expected a subtitle number or a timing line, found \"%2\"");
+    const QString nothing = QStringLiteral("broken.srt: no subtitle entry could be read (line %1: %2)");
+    const QString timing = QStringLiteral("expected a timing line \"hh:mm:ss,mmm --> hh:mm:ss,mmm\", found \"%1\"");
+    const QString block = QStringLiteral("expected a subtitle number or a timing line, found \"%1\"");
 
-    QTest::newRow("arrow of one dash") << QByteArray("1\n00:00:01,000 -> 00:00:02,000\na\n")
-                                       << timing.arg(2).arg(QStringLiteral("00:00:01,000 -> 00:00:02,000"));
-    QTest::newRow("four digits of milliseconds") << QByteArray("1\n00:00:01,0000 --> 00:00:02,000\na\n")
-                                                 << timing.arg(2).arg(QStringLiteral("00:00:01,0000 --> 00:00:02,000"));
-    QTest::newRow("no milliseconds") << QByteArray("1\n00:00:01 --> 00:00:02\na\n")
-                                     << timing.arg(2).arg(QStringLiteral("00:00:01 --> 00:00:02"));
-    QTest::newRow("three digits of minutes") << QByteArray("1\n00:000:01,000 --> 00:00:02,000\na\n")
-                                             << timing.arg(2).arg(QStringLiteral("00:000:01,000 --> 00:00:02,000"));
-    QTest::newRow("colon before the milliseconds") << QByteArray("1\n00:00:01:000 --> 00:00:02:000\na\n")
-                                                   << timing.arg(2).arg(QStringLiteral("00:00:01:000 --> 00:00:02:000"));
-    QTest::newRow("letters behind the end") << QByteArray("1\n00:00:01,000 --> 00:00:02,000x\na\n")
-                                            << timing.arg(2).arg(QStringLiteral("00:00:01,000 --> 00:00:02,000x"));
-    QTest::newRow("negative time") << QByteArray("1\n-00:00:01,000 --> 00:00:02,000\na\n")
-                                   << timing.arg(2).arg(QStringLiteral("-00:00:01,000 --> 00:00:02,000"));
-    QTest::newRow("number followed by a blank line") << QByteArray("1\n\n00:00:01,000 --> 00:00:02,000\na\n")
-                                                     << timing.arg(2).arg(QString());
-    QTest::newRow("number followed by text") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\nb\n")
-                                             << timing.arg(6).arg(QStringLiteral("b"));
-    QTest::newRow("number at the end")
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n")
-        << QStringLiteral("broken.srt line 5: the subtitle number is not followed by a timing line");
-    QTest::newRow("text where a block should start") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\nb\n")
-                                                     << block.arg(5).arg(QStringLiteral("b"));
-    QTest::newRow("blank line inside a text") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nfirst\n\nsecond\n")
-                                              << block.arg(5).arg(QStringLiteral("second"));
-    QTest::newRow("text only") << QByteArray("大家好\n") << block.arg(1).arg(QStringLiteral("大家好"));
+    QTest::newRow("text only") << QByteArray("大家好\n") << nothing.arg(1).arg(block.arg(QStringLiteral("大家好")));
     QTest::newRow("long line quoted in part")
-        << QByteArray(300, 'x') << block.arg(1).arg(QString(100, QLatin1Char('x')) + QStringLiteral("…"));
+        << QByteArray(300, 'x') << nothing.arg(1).arg(block.arg(QString(100, QLatin1Char('x')) + QStringLiteral("…")));
+    QTest::newRow("timings that do not read")
+        << QByteArray("1\n00:00:01 --> 00:00:02\na\n\n2\n00:00:02 --> 00:00:03\nb\n")
+        << nothing.arg(2).arg(timing.arg(QStringLiteral("00:00:01 --> 00:00:02")));
+    QTest::newRow("number only") << QByteArray("\n1\n")
+                                 << nothing.arg(2).arg(QStringLiteral("the subtitle number is not followed by a timing line"));
 
-    QTest::newRow("Latin-1 text") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\ncaf\xe9\n")
-                                  << QStringLiteral("broken.srt is not valid UTF-8: byte 35 (0xe9) on line 3");
-    QTest::newRow("GBK text") << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n\xb4\xf3\xbc\xd2\xba\xc3\r\n")
-                              << QStringLiteral("broken.srt is not valid UTF-8: byte 34 (0xb4) on line 3");
-    QTest::newRow("UTF-8 cut short at the end") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\xe5\xa4")
-                                                << QStringLiteral("broken.srt is not valid UTF-8: byte 32 (0xe5) on line 3");
-    const QString utf16 =
-        QStringLiteral("broken.srt is UTF-16 text (it starts with a UTF-16 byte-order mark); only UTF-8 is read, save it as UTF-8");
-    QTest::newRow("UTF-16 little-endian") << QByteArray("\xFF\xFE\x31\x00\x0A\x00", 6) << utf16;
-    QTest::newRow("UTF-16 big-endian") << QByteArray("\xFE\xFF\x00\x31\x00\x0A", 6) << utf16;
-    QTest::newRow("NUL in a text") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\0b\n", 36)
-                                   << QStringLiteral("broken.srt line 3 holds a NUL byte (byte 33); a subtitle document is text");
-    QTest::newRow("NUL after a byte-order mark") << QByteArray("\xEF\xBB\xBF\0", 4)
-                                                 << QStringLiteral("broken.srt line 1 holds a NUL byte (byte 3); a subtitle document is text");
+    const QString nul = QStringLiteral("broken.srt line %1 holds a NUL byte (byte %2): it is no text file, or UTF-16 or UTF-32 text "
+                                       "without a byte-order mark; a subtitle document is text");
+    QTest::newRow("NUL in a text") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\0b\n", 36) << nul.arg(3).arg(33);
+    QTest::newRow("NUL after a byte-order mark") << QByteArray("\xEF\xBB\xBF\0", 4) << nul.arg(1).arg(3);
+    QByteArray undetectable = "1\n00:00:01,000 --> 00:00:02,000\n";
+    for (int c = 0x80; c <= 0xFF; ++c)
+        undetectable.append(char(c));
+    QTest::newRow("no encoding to tell")
+        << undetectable
+        << QStringLiteral("broken.srt is not UTF-8 (byte 32 on line 3 is not) and its encoding cannot be told: it may be no text "
+                          "file; save it as UTF-8");
 }
 
 void TestSubRip::readBroken()
@@ -223,12 +318,14 @@ void TestSubRip::readfileNamesThePath()
     }
 
     const QString broken = dir.filePath(QStringLiteral("字幕 1.srt"));
-    QVERIFY(testsupport::writeAll(broken, "1\n00:00:01,000 --> 00:00:02,000\na\n\nb\n"));
+    QVERIFY(testsupport::writeAll(broken, "b\n"));
     try {
         SubRip::readfile(broken);
         QFAIL("a malformed file was read");
     } catch (const SubtitlesError &error) {
-        QCOMPARE(errorText(error), broken + QStringLiteral(" line 5: expected a subtitle number or a timing line, found \"b\""));
+        QCOMPARE(errorText(error),
+                 broken + QStringLiteral(": no subtitle entry could be read (line 1: expected a subtitle number or a timing line, "
+                                         "found \"b\")"));
     }
 }
 
@@ -282,9 +379,9 @@ void TestSubRip::roundTrip_data()
                         row("00:00:02.00", "00:00:03.00", QString()),
                         row("00:00:03.00", "00:00:04.00", QStringLiteral("第一行\n第二行\n  第三行  ")),
                         row("00:00:04.00", "00:00:05.00", QStringLiteral("  blanks around  ")),
-                        row("00:00:05.00", "00:00:06.00", QStringLiteral("<i>tags</i> {\\an8}\\N 100%1 %2%")),
+                        row("00:00:05.00", "00:00:06.00", QStringLiteral("a < b > c {note} \\N 100%1 %2%")),
                         row("00:00:06.00", "00:00:07.00", QStringLiteral("42")),
-                        row("00:00:07.00", "00:00:08.00", QStringLiteral("00:00:01,000 --> 00:00:02,000\n7")),
+                        row("00:00:07.00", "00:00:08.00", QStringLiteral("2\n3")),
                         row("00:00:08.00", "00:00:09.00", QStringLiteral("😀𠀀\ttab"))};
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace testsupport {
@@ -97,6 +98,18 @@ bool makeVideoFromWav(const QString &videoPath, const QString &wavPath)
          << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac")
          << videoPath;
     return run(QStringLiteral("ffmpeg"), args);
+}
+
+QByteArray encodeText(const QString &text, const QString &encoding)
+{
+    QTemporaryDir folder;
+    const QString in = folder.filePath(QStringLiteral("utf8.txt"));
+    const QString out = folder.filePath(QStringLiteral("converted.txt"));
+    if (!folder.isValid() || !writeAll(in, text.toUtf8())
+        || !run(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), encoding,
+                                          QStringLiteral("-o"), out, in}))
+        return {};
+    return readAll(out);
 }
 
 QByteArray readAll(const QString &path)

@@ -42,6 +42,11 @@ bool makeSilenceWav(const QString &path, double seconds, int sampleRate = 16000)
 // A video whose sound is the given WAV, under a test pattern.
 bool makeVideoFromWav(const QString &videoPath, const QString &wavPath);
 
+// The text in another encoding, converted by iconv (which adds no
+// byte-order mark for UTF-16LE/BE); empty, with the reason on stderr, when
+// iconv fails.
+QByteArray encodeText(const QString &text, const QString &encoding);
+
 QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &data);
 

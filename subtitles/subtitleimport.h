@@ -1,0 +1,51 @@
+#pragma once
+
+#include "subtitlerow.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A subtitle file read for the table, with what the reading had to do to it:
+// the user sees the encoding that was guessed and what was left out, so that
+// nothing goes wrong without a word.
+struct SubtitleImport {
+    SubtitleRows rows;
+
+    // Empty when the file was UTF-8 (with or without a byte-order mark);
+    // otherwise the encoding it was read as, such as "GB18030", "Big5-HKSCS",
+    // "UTF-16LE", "Shift_JIS", "EUC-KR" or "windows-1252".
+    QString encoding;
+    // Characters that did not decode and stand as U+FFFD in the rows.
+    int undecodable = 0;
+
+    // SubRip entries that could not be read and were skipped, and the line
+    // (from 1) of the first one's fault; 0 when none was skipped.
+    int skippedEntries = 0;
+    int firstSkippedLine = 0;
+
+    // ASS and SSA events left out: drawings (vector commands, not text),
+    // events with no text once the override tags are gone, and events equal
+    // in start, end and text to one read before (the layers of a sign).
+    int drawingEvents = 0;
+    int emptyEvents = 0;
+    int duplicateEvents = 0;
+    int leftOutEvents() const { return drawingEvents + emptyEvents + duplicateEvents; }
+
+    // Indexes (from 0) of the rows whose end lies before their start. They
+    // are imported as they stand, but the burn-in refuses them.
+    QList<int> reversedRows;
+};
+
+// Whether the row's end time lies before its start time, to the millisecond;
+// false when either time text does not read.
+bool endsBeforeStart(const SubtitleRow &row);
+
+// The indexes (from 0) of the rows that end before they start.
+QList<int> reversedRows(const SubtitleRows &rows);
+
+// What the import did, one plain English sentence per fact, each starting
+// with `name` and ": "; no lines when the file was UTF-8 and read whole.
+// For instance "talk.srt: read as GB18030" or "talk.ass: 5 events left out
+// (3 drawings, 2 duplicates)".
+QStringList importReport(const SubtitleImport &import, const QString &name);
