@@ -4,6 +4,7 @@
 
 #include "assdocument.h"
 #include "subtitleserror.h"
+#include "subtitleimport.h"
 
 #include <QLineEdit>
 #include <QSet>
@@ -183,8 +184,29 @@ void SubtitleTable::forgetbefore()
 }
 
 // A change the user made also makes the table edited.
+// Rows that end before they start show their times in red: the burn-in
+// refuses them.
+void SubtitleTable::markreversed()
+{
+    const bool filling = m_filling;
+    m_filling = true;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const bool reversed = endsBeforeStart(SubtitleRow{celltext(m_table, row, 0), celltext(m_table, row, 1), {}});
+        for (int column = 0; column < 2; ++column) {
+            QTableWidgetItem *item = m_table->item(row, column);
+            if (item == nullptr)
+                continue;
+            const QBrush wanted = reversed ? QBrush(Qt::red) : QBrush();
+            if (item->foreground() != wanted)
+                item->setForeground(wanted);
+        }
+    }
+    m_filling = filling;
+}
+
 void SubtitleTable::tablechanged(bool byUser)
 {
+    markreversed();
     if (byUser) {
         m_edited = true;
         m_exported = false;

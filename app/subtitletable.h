@@ -67,6 +67,7 @@ signals:
 private:
     void replacerows(const SubtitleRows &rows);
     void tablechanged(bool byUser);
+    void markreversed();
     void watch();
 
     QTableWidget *m_table;

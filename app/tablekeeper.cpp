@@ -10,6 +10,7 @@
 #include "recoveryfile.h"
 #include "subrip.h"
 #include "subtitlefile.h"
+#include "subtitleimport.h"
 #include "subtitleserror.h"
 #include "subtitletable.h"
 #include "wholefile.h"
@@ -36,6 +37,29 @@ QFileDialog *subtitledialog(QWidget *parent, const QString &title, QFileDialog::
 }
 
 const QString failedKeeping = QStringLiteral("自动保存失败：");
+
+// What an import had to do, in the bar's words.
+QStringList importnotes(const SubtitleImport &imported)
+{
+    QStringList notes;
+    if (!imported.encoding.isEmpty())
+        notes << QStringLiteral("按 %1 编码读入").arg(imported.encoding);
+    if (imported.undecodable > 0)
+        notes << QStringLiteral("%1 个字符无法识别").arg(imported.undecodable);
+    if (imported.skippedEntries > 0)
+        notes << QStringLiteral("跳过 %1 条无法读取的字幕（第一条在第 %2 行）")
+                     .arg(imported.skippedEntries)
+                     .arg(imported.firstSkippedLine);
+    if (imported.leftOutEvents() > 0)
+        notes << QStringLiteral("略去 %1 个事件（绘图 %2，空白 %3，重复 %4）")
+                     .arg(imported.leftOutEvents())
+                     .arg(imported.drawingEvents)
+                     .arg(imported.emptyEvents)
+                     .arg(imported.duplicateEvents);
+    if (!imported.reversedRows.isEmpty())
+        notes << QStringLiteral("%1 行的结束时间早于开始时间（标红）").arg(imported.reversedRows.size());
+    return notes;
+}
 
 bool isassname(const QString &path)
 {
@@ -148,9 +172,12 @@ void TableKeeper::importfrom(const QString &path)
     if (!m_table->allowedit())
         return;
     const bool recovery = RecoveryFile::isRecoveryFile(path);
-    SubtitleRows rows;
+    SubtitleImport imported;
     try {
-        rows = recovery ? RecoveryFile::load(path) : readSubtitleFile(path);
+        if (recovery)
+            imported.rows = RecoveryFile::load(path);
+        else
+            imported = importSubtitleFile(path);
     } catch (const std::exception &error) {
         const QString message = QString::fromUtf8(error.what());
         std::fprintf(stderr, "import failed: %s\n", qUtf8Printable(message));
@@ -159,9 +186,17 @@ void TableKeeper::importfrom(const QString &path)
     }
     if (recovery || path == m_proposedImport)
         m_proposedImport.clear();
-    m_notices->clearnotice();
     // Recovered rows are still only in the recovery file.
-    m_table->load(rows, recovery, !recovery);
+    m_table->load(imported.rows, recovery, !recovery);
+    // What the reading had to do is said, so that a wrong guess shows.
+    const QStringList said = importnotes(imported);
+    if (said.isEmpty()) {
+        m_notices->clearnotice();
+    } else {
+        const QString name = QFileInfo(path).fileName();
+        m_notices->setnotice(name + QStringLiteral("：") + said.join(QStringLiteral("；")),
+                             importReport(imported, path).join(QLatin1Char('\n')));
+    }
 }
 
 void TableKeeper::exportsubtitles()
@@ -224,10 +259,7 @@ bool TableKeeper::exportto(const QString &chosen)
         return false;
     }
     try {
-        if (isassname(path))
-            WholeFile::write(path, AssDocument::styleddocument(burninstyle(controls), controls.rowlist).toUtf8());
-        else
-            SubRip::writefile(path, controls.rowlist);
+        writeSubtitleFile(path, controls.rowlist, burninstyle(controls));
     } catch (const std::exception &error) {
         exportfailed(QString::fromUtf8(error.what()));
         return false;

@@ -5,8 +5,8 @@
 #include "plaintext.h"
 #include "subtitleencoding.h"
 #include "subtitleserror.h"
+#include "wholefile.h"
 
-#include <QSaveFile>
 
 namespace SubRip {
 
@@ -367,11 +367,11 @@ QByteArray document(const SubtitleRows &rows)
 void writefile(const QString &path, const SubtitleRows &rows)
 {
     const QByteArray bytes = document(rows);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw SubtitlesError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        throw SubtitlesError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    try {
+        WholeFile::write(path, bytes);
+    } catch (const FileWriteError &error) {
+        throw SubtitlesError(QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace SubRip

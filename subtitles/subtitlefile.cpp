@@ -4,9 +4,9 @@
 #include "documenttext.h"
 #include "subrip.h"
 #include "subtitleserror.h"
+#include "wholefile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -68,9 +68,9 @@ void writeSubtitleFile(const QString &path, const SubtitleRows &rows, const Subt
     }
     if (suffix != QLatin1String("ass"))
         throw SubtitlesError(QStringLiteral("cannot write %1: subtitles are written as SubRip (.srt) or ASS (.ass)").arg(path));
-    const QByteArray bytes = AssDocument::styleddocument(style, rows).toUtf8();
-    QSaveFile file(path);
-    // A failed flush must not pass for a written file.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        throw SubtitlesError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    try {
+        WholeFile::write(path, AssDocument::styleddocument(style, rows).toUtf8());
+    } catch (const FileWriteError &error) {
+        throw SubtitlesError(QString::fromUtf8(error.what()));
+    }
 }
