@@ -22,6 +22,7 @@ const auto kHomePageUrl = QStringLiteral("home_page_url");
 const auto kAsrHost = QStringLiteral("asr_host");
 const auto kAsrCredentials = QStringLiteral("asr_credentials");
 const auto kAsrCaFile = QStringLiteral("asr_ca_file");
+const auto kNormalizeLoudness = QStringLiteral("normalize_loudness");
 
 QByteArray defaultFileText()
 {
@@ -30,12 +31,14 @@ QByteArray defaultFileText()
     text += "; Settings of the OrvendelAI subtitle maker.\n";
     text += "; asr_credentials: appkey:secretkey entries separated by commas.\n";
     text += "; asr_ca_file: an extra CA certificate file for the recognition service.\n";
+    text += "; normalize_loudness: true evens out a quiet recording before the speech is looked for.\n";
     text += "[General]\n";
     text += kFontDirectory.toUtf8() + '=' + d.font_directory.toUtf8() + '\n';
     text += kHomePageUrl.toUtf8() + '=' + d.home_page_url.toUtf8() + '\n';
     text += kAsrHost.toUtf8() + '=' + d.asr_host.toUtf8() + '\n';
     text += kAsrCredentials.toUtf8() + '=' + d.asr_credentials.join(QLatin1Char(',')).toUtf8() + '\n';
     text += kAsrCaFile.toUtf8() + '=' + d.asr_ca_file.toUtf8() + '\n';
+    text += kNormalizeLoudness.toUtf8() + '=' + (d.normalize_loudness ? "true" : "false") + '\n';
     return text;
 }
 
@@ -54,6 +57,16 @@ QString decodeLine(const QByteArray &bytes, const QString &path, int line)
     if (state.invalidChars > 0 || state.remainingChars > 0)
         fail(path, line, QStringLiteral("is not valid UTF-8; save the file as UTF-8"));
     return text;
+}
+
+// An on/off setting: true or false, in any case.
+bool switchValue(const QString &value, const QString &key, const QString &path, int line)
+{
+    if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    fail(path, line, QStringLiteral("%1 is true or false, not \"%2\"").arg(key, value.left(100)));
 }
 
 QStringList credentialEntries(const QString &value)
@@ -180,6 +193,8 @@ AppSettings parse(const QByteArray &text, const QString &path)
             s.asr_ca_file = value;
         else if (key == kAsrCredentials)
             s.asr_credentials = credentialEntries(value);
+        else if (key == kNormalizeLoudness)
+            s.normalize_loudness = switchValue(value, key, path, line);
     }
     return s;
 }
