@@ -66,7 +66,7 @@ bool switchValue(const QString &value, const QString &key, const QString &path, 
         return true;
     if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
-    fail(path, line, QStringLiteral("%1 is true or false, not \"%2\"").arg(key, value.left(100)));
+    fail(path, line, QStringLiteral("%1 is either true or false").arg(key));
 }
 
 QStringList credentialEntries(const QString &value)
