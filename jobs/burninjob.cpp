@@ -251,11 +251,13 @@ void BurnInJob::followpromptly(const ChildHandle &child, const QString &output, 
         const QString text = report.ended() ? QString() : encodetext(report, duration, elapsed);
         if (text != shown)
             outlet.setstatus(shown = text);
-        if (duration && *duration > 0 && report.position()) {
-            const int reached = 20 + int(std::floor(79 * std::min(1.0, *report.position() / *duration)));
-            if (reached > percent)
-                outlet.signal1(QString::number(percent = reached));
-        }
+        int reached = percent;
+        if (report.ended())
+            reached = 99; // encoded whole; 100 once the video is in place
+        else if (duration && *duration > 0 && report.position())
+            reached = 20 + int(std::floor(79 * std::min(1.0, *report.position() / *duration)));
+        if (reached > percent)
+            outlet.signal1(QString::number(percent = reached));
     }
     m_transcoder.wait(child);
     if (!shown.isEmpty())
