@@ -120,6 +120,9 @@ private:
     testsupport::TestCertificates m_certificates;
     std::unique_ptr<HttpsTestServer> m_server;
     QString m_talk;
+    QString m_silence;   // three seconds of it
+    QString m_lecture;   // speech at -40 dB
+    QString m_bilingual; // a silent "chi" track, then a spoken "eng" one flagged default
     Segments m_segments;
     QByteArray m_srt; // the expected files for talk.mp4
     QByteArray m_ass;
@@ -133,6 +136,13 @@ void TestCliGenerate::initTestCase()
     const jobtest::SpokenVideo talk = jobtest::makeTalkVideo(m_fixtures.path());
     QVERIFY(talk.ok);
     m_talk = talk.video;
+    m_silence = m_fixtures.filePath(QStringLiteral("silence.mp4"));
+    QVERIFY(jobtest::makeSilentVideo(m_silence, 3));
+    m_lecture = m_fixtures.filePath(QStringLiteral("lecture.mp4"));
+    QVERIFY(realworld::makeSpeechVideo(m_lecture, QStringLiteral("Good morning. Today we talk about subtitles."), 1.0,
+                                       -40));
+    m_bilingual = m_fixtures.filePath(QStringLiteral("bilingual.mp4"));
+    QVERIFY(realworld::make(realworld::Kind::TwoTracks, m_bilingual, 4));
     m_segments = segmentsOf(m_talk);
     QCOMPARE(m_segments.files.size(), 3);
 
@@ -390,10 +400,7 @@ void TestCliGenerate::videosWithoutSpeechGetNoFile()
     clitest::Sandbox box;
     QVERIFY(box.isValid() && box.writeSettings(QString(), QString(), QString(), settings));
     const QString name = silent ? QStringLiteral("silence.mp4") : QStringLiteral("lecture.mp4");
-    const QString video = box.path(QStringLiteral("media/") + name);
-    QVERIFY(silent ? jobtest::makeSilentVideo(video, 3)
-                   : realworld::makeSpeechVideo(video, QStringLiteral("Good morning. Today we talk about subtitles."),
-                                                1.0, -40));
+    QVERIFY(QFile::copy(silent ? m_silence : m_lecture, box.path(QStringLiteral("media/") + name)));
 
     const clitest::RunResult result =
         box.run(QStringList{QStringLiteral("generate")} + options + QStringList{QStringLiteral("../media/") + name});
@@ -437,8 +444,7 @@ void TestCliGenerate::theAudioTrackIsSaid()
     QFETCH(QString, line);
     clitest::Sandbox box;
     QVERIFY(box.isValid());
-    const QString video = box.path(QStringLiteral("media/bilingual.mp4"));
-    QVERIFY(realworld::make(realworld::Kind::TwoTracks, video, 4));
+    QVERIFY(QFile::copy(m_bilingual, box.path(QStringLiteral("media/bilingual.mp4"))));
 
     const clitest::RunResult result = box.run(QStringList{QStringLiteral("generate")} + options
                                               + QStringList{QStringLiteral("../media/bilingual.mp4")});
