@@ -208,9 +208,9 @@ void TestRealWorld::burnedVideoPlaysEverywhere()
     for (const realworld::Stream &stream : before) {
         if (stream.type != QLatin1String("audio"))
             continue;
-        const QString specifier = QStringLiteral("0:a:%1").arg(audio++);
+        const QString track = QStringLiteral("0:a:%1").arg(audio++);
         if (stream.codec == QLatin1String("aac"))
-            QCOMPARE(realworld::packetHash(output, specifier), realworld::packetHash(source, specifier));
+            QCOMPARE(realworld::packetHash(output, track), realworld::packetHash(source, track));
     }
     // A damaged source keeps its damaged last packets where they are copied.
     if (kind != Kind::Truncated)
