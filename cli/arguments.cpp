@@ -105,16 +105,19 @@ struct Options {
     QCommandLineOption colour{QStringLiteral("colour"), QString(), QStringLiteral("COLOUR")};
     QCommandLineOption position{QStringLiteral("position"), QString(), QStringLiteral("POSITION")};
     QCommandLineOption mode{QStringLiteral("mode"), QString(), QStringLiteral("MODE")};
+    QCommandLineOption audioTrack{QStringLiteral("audio-track"), QString(), QStringLiteral("N")};
+    QCommandLineOption normalizeLoudness{QStringLiteral("normalize-loudness")};
 
     QList<QCommandLineOption> all() const
     {
-        return {help, version, format, outputDir, overwrite, subtitles, output, font, size, spacing, colour, position,
-                mode};
+        return {help,     version, format,  outputDir, overwrite, subtitles,  output,
+                font,     size,    spacing, colour,    position,  mode,       audioTrack,
+                normalizeLoudness};
     }
     QList<QCommandLineOption> of(const QString &command) const
     {
         if (command == generateCommand)
-            return {help, format, outputDir, overwrite};
+            return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness};
         if (command == convertCommand)
             return {help, overwrite};
         return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode};
@@ -157,6 +160,9 @@ GenerateRequest generateRequest(const QCommandLineParser &parser, const Options 
     if (parser.isSet(options.outputDir))
         request.outputDir = absolute(nonEmpty(QStringLiteral("output-dir"), parser.value(options.outputDir)), current);
     request.overwrite = parser.isSet(options.overwrite);
+    if (parser.isSet(options.audioTrack))
+        request.audioTrack = number(QStringLiteral("audio-track"), parser.value(options.audioTrack), 1, 999);
+    request.normalizeLoudness = parser.isSet(options.normalizeLoudness);
 
     if (videos.isEmpty())
         throw UsageError(QStringLiteral("generate needs at least one VIDEO"));
@@ -241,7 +247,8 @@ QString usage()
 {
     return QStringLiteral(
         "Usage:\n"
-        "  orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite] VIDEO...\n"
+        "  orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]\n"
+        "                              [--audio-track N] [--normalize-loudness] VIDEO...\n"
         "  orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]\n"
         "                          [--font NAME] [--size 1-50] [--spacing 0-10]\n"
         "                          [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
@@ -253,10 +260,13 @@ QString usage()
         "generate  turns each video into timed subtitles with the recognition service of the\n"
         "          settings file, one after the other: VIDEO.srt (--format srt, the default),\n"
         "          VIDEO.ass (the generated document) or both, beside the video or in\n"
-        "          --output-dir (made when missing).\n"
+        "          --output-dir (made when missing). It recognises the audio track flagged as\n"
+        "          the default, or the Nth of --audio-track; --normalize-loudness evens out a\n"
+        "          quiet recording first. A video without speech gets no file.\n"
         "burn      burns the subtitles of FILE (.srt, .ass or .ssa) into a copy of VIDEO,\n"
         "          by default VIDEO.subtitled.mp4 beside it. Style defaults: --font Arial\n"
         "          --size 15 --spacing 0 --colour black --position bottom --mode karaoke.\n"
+        "          The copy is 8-bit H.264 with every audio track of VIDEO.\n"
         "convert   reads the subtitles of INPUT (.srt, .ass or .ssa, in any common encoding)\n"
         "          and writes them as UTF-8 to OUTPUT: SubRip for .srt, or for .ass the\n"
         "          document burn would burn in the default style. Never over INPUT.\n"

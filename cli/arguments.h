@@ -16,13 +16,16 @@ public:
     }
 };
 
-// generate [--format srt|ass|both] [--output-dir DIR] [--overwrite] VIDEO...
+// generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]
+//          [--audio-track N] [--normalize-loudness] VIDEO...
 struct GenerateRequest {
     QStringList videos; // absolute, in the order given
     bool srt = true;
     bool ass = false;
     QString outputDir; // absolute; empty: beside each video
     bool overwrite = false;
+    int audioTrack = 0;             // 1-based among the audio tracks; 0: the default-flagged one
+    bool normalizeLoudness = false; // on top of the setting of the same name
 };
 
 // The window's controls as they stand when it opens: font Arial, size 15,

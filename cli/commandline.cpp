@@ -78,9 +78,10 @@ int runCommand(const CommandRequest &request)
     {
         ProgressPrinter printer(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1);
         Transcoder transcoder;
-        const QString ffmpegLog = work.filePath(QStringLiteral("ffmpeg.log"));
-        transcoder.setlog(ffmpegLog);
-        CommandContext context{printer, transcoder, stop, ffmpegLog};
+        // Whatever a child says that the jobs do not read themselves stays
+        // out of the progress lines.
+        transcoder.setlog(work.filePath(QStringLiteral("ffmpeg.log")));
+        CommandContext context{printer, transcoder, stop};
         const InterruptWatch watch(stop, [&printer](int) {
             printer.message(QStringLiteral("orvendel-subtitler: interrupted; stopping"));
         });

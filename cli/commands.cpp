@@ -4,16 +4,17 @@
 #include "burninjob.h"
 #include "generationjob.h"
 #include "joberror.h"
+#include "jobnotices.h"
 #include "subrip.h"
 #include "subtitlefile.h"
 #include "subtitleimport.h"
 #include "waits.h"
+#include "wholefile.h"
 #include "workspace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVariant>
 #include <filesystem>
 #include <functional>
@@ -39,27 +40,11 @@ void refuseExisting(const QStringList &paths)
 // Runs `work` for one video: its summary ends the video's line, a failure is
 // said on a line of its own with the exception's message. Returns whether it
 // succeeded.
-// The last lines ffmpeg wrote since `offset` of its log: what it said about
-// a failure, without its banner and statistics on every progress line.
-QString ffmpegSaid(const QString &log, qint64 offset)
-{
-    QFile file(log);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return {};
-    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
-    QStringList last;
-    for (auto it = lines.crbegin(); it != lines.crend() && last.size() < 3; ++it)
-        if (!it->trimmed().isEmpty())
-            last.prepend(QString::fromUtf8(it->trimmed()));
-    return last.join(QStringLiteral(" / "));
-}
-
 bool runOne(CommandContext &context, const QString &video, const std::function<QString()> &work)
 {
     // Named by its file name: the progress lines stay short, and the
     // messages of a failure name the whole path.
     context.printer.begin(QFileInfo(video).fileName());
-    const qint64 logged = QFileInfo(context.ffmpegLog).size();
     try {
         context.printer.done(work());
         return true;
@@ -69,10 +54,8 @@ bool runOne(CommandContext &context, const QString &video, const std::function<Q
         if (context.stop.stop_requested()) {
             context.printer.done(QStringLiteral("interrupted"));
         } else {
-            QString message = QString::fromUtf8(error.what());
-            if (const QString said = ffmpegSaid(context.ffmpegLog, logged); !said.isEmpty() && message.contains(QLatin1String("ffmpeg")))
-                message += QStringLiteral(" (ffmpeg: %1)").arg(said);
-            context.printer.failed(message);
+            // The jobs' messages name the cause, and what ffmpeg said first.
+            context.printer.failed(QString::fromUtf8(error.what()));
         }
     } catch (...) {
         context.printer.failed(QStringLiteral("(no message)"));
@@ -83,6 +66,12 @@ bool runOne(CommandContext &context, const QString &video, const std::function<Q
 } // namespace
 
 namespace {
+
+// What every video of a generate run is recognised with.
+struct GenerationSetup {
+    RecognitionSetup recognition;
+    SoundChoice sound;
+};
 
 // Where a video's subtitles go; an empty path is not written.
 struct GeneratedFiles {
@@ -119,31 +108,43 @@ void copyWhole(const QString &from, const QString &to)
     if (!source.open(QIODevice::ReadOnly))
         throw CommandError(QStringLiteral("cannot read %1: %2").arg(from, source.errorString()));
     const QByteArray bytes = source.readAll();
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
-        throw CommandError(QStringLiteral("cannot write %1: %2").arg(to, target.errorString()));
+    try {
+        WholeFile::write(to, bytes);
+    } catch (const FileWriteError &error) {
+        throw CommandError(QString::fromUtf8(error.what()));
+    }
 }
 
-QString generateOne(const GenerateRequest &request, const QString &video, const RecognitionSetup &recognition,
+QString generateOne(const GenerateRequest &request, const QString &video, const GenerationSetup &setup,
                     CommandContext &context)
 {
-    // Before any work: an output in the way stops this video only.
+    // Before any work: an output in the way stops this video only. The job
+    // refuses a video it cannot read.
     const GeneratedFiles files = filesFor(request, video);
     if (!request.overwrite)
         refuseExisting(files.all());
-    if (!QFileInfo(video).isFile())
-        throw CommandError(QStringLiteral("no video file at %1").arg(video));
 
     ControlSnapshot snapshot = initialControls();
     snapshot.filename = video;
     // The job hands its rows over on the thread that runs it, this one.
     SubtitleRows rows;
     bool rowsSent = false;
-    const JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [&](const SubtitleRows &sent) {
+    JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [&](const SubtitleRows &sent) {
         rows = sent;
         rowsSent = true;
     });
-    GenerationJob(context.transcoder, recognition, stoppableSleeper(outlet.cancel)).producttextmain(snapshot, outlet);
+    // No speech is said once, on the video's last line.
+    outlet.notice = [notice = outlet.notice](const QString &text) {
+        if (text != nospeechnotice())
+            notice(text);
+    };
+    const GenerationResult result =
+        GenerationJob(context.transcoder, setup.recognition, stoppableSleeper(outlet.cancel), setup.sound)
+            .producttextmain(snapshot, outlet);
+    if (!result.speech)
+        return QStringLiteral("%1 (no speech found%2); nothing written")
+            .arg(nospeechnotice(), result.track.isEmpty() ? QString() : QStringLiteral(" in ") + result.track);
+    const QString from = result.track.isEmpty() ? QString() : QStringLiteral(" from ") + result.track;
     if (!rowsSent)
         throw JobError(QStringLiteral("the generation of %1 handed over no subtitles").arg(video));
 
@@ -157,14 +158,18 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
         SubRip::writefile(files.srt, rows);
     if (!files.ass.isEmpty())
         copyWhole(Workspace::finalAssPath(), files.ass);
-    return QStringLiteral("wrote ") + files.all().join(QStringLiteral(" and "));
+    return QStringLiteral("wrote ") + files.all().join(QStringLiteral(" and ")) + from;
 }
 
 } // namespace
 
 int runGenerate(const GenerateRequest &request, const AppSettings &settings, CommandContext &context)
 {
-    const RecognitionSetup recognition{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
+    GenerationSetup setup;
+    setup.recognition = RecognitionSetup{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
+    setup.sound.audio_track = request.audioTrack;
+    setup.sound.normalize_loudness = settings.normalize_loudness || request.normalizeLoudness;
+    const RecognitionSetup &recognition = setup.recognition;
     // The job checks these too, for each video; a malformed setting is said
     // once, before any work.
     try {
@@ -178,7 +183,7 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
     for (const QString &video : request.videos) {
         if (context.stop.stop_requested())
             break;
-        if (!runOne(context, video, [&] { return generateOne(request, video, recognition, context); }))
+        if (!runOne(context, video, [&] { return generateOne(request, video, setup, context); }))
             ++failures;
     }
     if (context.stop.stop_requested())
@@ -214,8 +219,6 @@ QString burnOne(const BurnRequest &request, CommandContext &context)
     const QString output = request.output.isEmpty() ? defaultOutput(request.video) : request.output;
     if (!request.overwrite)
         refuseExisting({output});
-    if (!QFileInfo(request.video).isFile())
-        throw CommandError(QStringLiteral("no video file at %1").arg(request.video));
     const QString folder = QFileInfo(output).absolutePath();
     if (!QFileInfo(folder).isDir())
         throw CommandError(QStringLiteral("the folder %1 of the output does not exist").arg(folder));
@@ -226,7 +229,8 @@ QString burnOne(const BurnRequest &request, CommandContext &context)
     const JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [](const SubtitleRows &) {});
     // The job's own steps: ffmpeg writes beside the output, which appears
     // only once it has finished cleanly, and never over the source video.
-    BurnInJob(context.transcoder, stoppableSleeper(outlet.cancel)).mergeva(snapshot, output, outlet);
+    // No fixed waits here: the burn-in ends as soon as ffmpeg does.
+    BurnInJob(context.transcoder, stoppableSleeper(outlet.cancel), BurnInPace::Prompt).mergeva(snapshot, output, outlet);
     return QStringLiteral("wrote ") + output;
 }
 
@@ -245,11 +249,7 @@ namespace {
 // One file under two paths (links included), or one path twice.
 bool samefile(const QString &a, const QString &b)
 {
-    if (QDir::cleanPath(a) == QDir::cleanPath(b))
-        return true;
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), error);
-    return !error && same;
+    return QDir::cleanPath(a) == QDir::cleanPath(b) || Workspace::samefile(a, b);
 }
 
 QString convertOne(const ConvertRequest &request, CommandContext &context)

@@ -32,7 +32,6 @@ struct CommandContext {
     ProgressPrinter &printer;
     Transcoder &transcoder;
     std::stop_source stop; // requested by an interrupt
-    QString ffmpegLog;     // where ffmpeg's own messages go, to keep the progress lines readable
 };
 
 // Runs the generation job on each video in turn and writes its outputs; a

@@ -1,7 +1,11 @@
 #include "progressprinter.h"
 
 #include <QVector>
+#include <algorithm>
 #include <cerrno>
+#include <clocale>
+#include <cwchar>
+#include <locale.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,22 +13,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Columns a character takes on a terminal: East Asian wide ones take two.
-int columnsOf(uint c)
+// Widths are asked under a UTF-8 locale of their own, whatever the user's.
+int columnsOf(char32_t c)
 {
-    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
-        || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
-        || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-    return wide ? 2 : 1;
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    if (utf8 == locale_t(nullptr))
+        return 1;
+    const locale_t previous = ::uselocale(utf8);
+    const int width = ::wcwidth(wchar_t(c));
+    ::uselocale(previous);
+    return width < 0 ? 1 : width;
 }
 
-// A redrawn line must not wrap, or the carriage return no longer reaches
-// its start.
-QString fitted(const QString &line, int columns)
+// The first characters of `text` that fit `columns`.
+QString cut(const QString &text, int columns)
 {
     QString out;
     int used = 0;
-    for (const uint c : line.toUcs4()) {
+    for (const char32_t c : text.toUcs4()) {
         const int width = columnsOf(c);
         if (used + width > columns)
             break;
@@ -32,6 +38,26 @@ QString fitted(const QString &line, int columns)
         out += QString::fromUcs4(&c, 1);
     }
     return out;
+}
+
+// The last characters of `text` that fit `columns`.
+QString tail(const QString &text, int columns)
+{
+    const QVector<uint> all = text.toUcs4();
+    int used = 0;
+    qsizetype from = all.size();
+    while (from > 0 && used + columnsOf(all[from - 1]) <= columns)
+        used += columnsOf(all[--from]);
+    return QString::fromUcs4(all.constData() + from, int(all.size() - from));
+}
+
+QString joined(const StatusLine &line)
+{
+    QStringList parts;
+    for (const QString &part : {line.label, line.step, line.percent, line.elapsed, line.status})
+        if (!part.isEmpty())
+            parts << part;
+    return parts.join(QStringLiteral("  "));
 }
 
 int terminalColumns(int fd)
@@ -56,12 +82,40 @@ QString elapsedText(std::chrono::steady_clock::duration elapsed)
 
 } // namespace
 
-ProgressPrinter::ProgressPrinter(int fd, bool terminal)
+int terminalwidth(const QString &text)
+{
+    int columns = 0;
+    for (const char32_t c : text.toUcs4())
+        columns += columnsOf(c);
+    return columns;
+}
+
+QString fitline(const StatusLine &line, int columns)
+{
+    // A redrawn line must not wrap, or the carriage return no longer reaches
+    // its start; what ffmpeg reports is what the user waits for.
+    StatusLine shorter = line;
+    if (terminalwidth(joined(shorter)) <= columns)
+        return joined(shorter);
+    shorter.step.clear();
+    if (terminalwidth(joined(shorter)) <= columns)
+        return joined(shorter);
+    shorter.elapsed.clear();
+    const int over = terminalwidth(joined(shorter)) - columns;
+    const int labelRoom = terminalwidth(shorter.label) - over;
+    if (over > 0 && labelRoom >= 8) {
+        const int head = (labelRoom - 1) / 2;
+        shorter.label = cut(shorter.label, head) + QStringLiteral("…") + tail(shorter.label, labelRoom - 1 - head);
+    }
+    return cut(joined(shorter), columns);
+}
+
+ProgressPrinter::ProgressPrinter(int fd, bool terminal, std::chrono::milliseconds statusEvery)
     : m_fd(fd)
     , m_terminal(terminal)
+    , m_statusEvery(statusEvery)
 {
-    if (m_terminal)
-        m_ticker = std::jthread([this](std::stop_token stop) { tick(std::move(stop)); });
+    m_ticker = std::jthread([this](std::stop_token stop) { tick(std::move(stop)); });
 }
 
 ProgressPrinter::~ProgressPrinter()
@@ -86,6 +140,7 @@ void ProgressPrinter::begin(const QString &label)
     m_step.clear();
     m_percent = QStringLiteral("0");
     m_status.clear();
+    m_statusWritten.reset();
     m_started = std::chrono::steady_clock::now();
     redrawLocked();
 }
@@ -96,6 +151,7 @@ void ProgressPrinter::step(const QString &step)
     if (!m_active || step == m_step)
         return;
     m_step = step;
+    m_statusWritten.reset();
     if (m_terminal)
         redrawLocked();
     else
@@ -117,14 +173,19 @@ void ProgressPrinter::status(const QString &text)
     if (!m_active)
         return;
     m_status = text;
-    redrawLocked();
+    if (m_terminal) {
+        redrawLocked();
+    } else if (!m_status.isEmpty()
+               && (!m_statusWritten || std::chrono::steady_clock::now() - *m_statusWritten >= m_statusEvery)) {
+        writeStatusLocked();
+    }
 }
 
 void ProgressPrinter::note(const QString &text)
 {
     const std::lock_guard guard(m_lock);
     clearLocked();
-    writeLocked(QStringLiteral("%1: %2\n").arg(m_label, text));
+    writeLocked(QStringLiteral("%1: warning: %2\n").arg(m_label, text));
     redrawLocked();
 }
 
@@ -160,23 +221,25 @@ JobOutlet ProgressPrinter::outlet(const std::stop_token &cancel, std::function<v
     return outlet;
 }
 
-QString ProgressPrinter::statusLineLocked() const
+StatusLine ProgressPrinter::statusLineLocked() const
 {
-    QStringList parts{m_label};
-    if (!m_step.isEmpty())
-        parts << m_step;
-    parts << m_percent + QLatin1Char('%') << elapsedText(std::chrono::steady_clock::now() - m_started);
-    if (!m_status.isEmpty())
-        parts << m_status;
-    return parts.join(QStringLiteral("  "));
+    return StatusLine{m_label, m_step, m_percent + QLatin1Char('%'),
+                      elapsedText(std::chrono::steady_clock::now() - m_started), m_status};
 }
 
 void ProgressPrinter::redrawLocked()
 {
     if (!m_terminal || !m_active)
         return;
-    writeLocked(QStringLiteral("\r\033[K") + fitted(statusLineLocked(), terminalColumns(m_fd)));
+    writeLocked(QStringLiteral("\r\033[K") + fitline(statusLineLocked(), terminalColumns(m_fd)));
     m_lineShown = true;
+}
+
+// "clip.mp4: burning the subtitles in (42%) 编码 00:12 / 00:28，剩余约 00:05"
+void ProgressPrinter::writeStatusLocked()
+{
+    writeLocked(QStringLiteral("%1: %2 (%3%) %4\n").arg(m_label, m_step, m_percent, m_status));
+    m_statusWritten = std::chrono::steady_clock::now();
 }
 
 void ProgressPrinter::clearLocked()
@@ -208,12 +271,21 @@ void ProgressPrinter::writeLocked(const QString &text)
     }
 }
 
+// On a terminal the time spent moves on every second; elsewhere a status
+// that has not changed for a while is told again, so that a log shows the
+// work is still going.
 void ProgressPrinter::tick(std::stop_token stop)
 {
+    const auto period = m_terminal ? std::chrono::milliseconds(1s) : std::min<std::chrono::milliseconds>(1s, m_statusEvery / 2 + 1ms);
     std::unique_lock lock(m_lock);
     while (!stop.stop_requested()) {
-        m_wake.wait_for(lock, stop, 1s, [] { return false; });
-        if (!stop.stop_requested())
+        m_wake.wait_for(lock, stop, period, [] { return false; });
+        if (stop.stop_requested())
+            break;
+        if (m_terminal)
             redrawLocked();
+        else if (m_active && !m_status.isEmpty() && m_statusWritten
+                 && std::chrono::steady_clock::now() - *m_statusWritten >= m_statusEvery)
+            writeStatusLocked();
     }
 }

@@ -1,12 +1,16 @@
 #include "burninjob.h"
 
 #include "encodeprogress.h"
+#include "ffmpeglog.h"
 #include "joberror.h"
+#include "jobnotices.h"
+#include "wholefile.h"
 #include "workspace.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -17,6 +21,9 @@ namespace {
 
 constexpr auto settleBeforeReset = 500ms;
 constexpr auto sampleInterval = 3s;
+// How long the command line's follower waits for ffmpeg's next report
+// before it looks at a cancel again.
+constexpr auto reportWait = 250ms;
 
 QString colourFor(const QString &pricolor0)
 {
@@ -40,13 +47,15 @@ QString alignmentFor(const QString &alignment0)
     throw JobError(QStringLiteral("unknown subtitle position \"%1\"").arg(alignment0));
 }
 
-// ffmpeg reads the document by its bare name from the current directory.
+// ffmpeg reads the document by its bare name from the current directory; a
+// copy cut short by a full disk must never be burned.
 void copyReplacing(const QString &from, const QString &to)
 {
-    QFile::remove(to);
-    QFile source(from);
-    if (!source.copy(to))
-        throw JobError(QStringLiteral("cannot copy %1 to %2: %3").arg(from, to, source.errorString()));
+    try {
+        WholeFile::copy(from, to);
+    } catch (const FileWriteError &error) {
+        throw JobError(QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace
@@ -64,9 +73,18 @@ SubtitleStyle burninstyle(const ControlSnapshot &snapshot)
     return style;
 }
 
-BurnInJob::BurnInJob(Transcoder &transcoder, Sleeper sleeper)
+void requiretext(const SubtitleRows &rows)
+{
+    for (const SubtitleRow &row : rows)
+        if (!row.text.trimmed().isEmpty())
+            return;
+    throw JobError(QStringLiteral("the subtitles hold no text: nothing to burn into the video"));
+}
+
+BurnInJob::BurnInJob(Transcoder &transcoder, Sleeper sleeper, BurnInPace pace)
     : m_transcoder(transcoder)
     , m_sleeper(std::move(sleeper))
+    , m_pace(pace)
 {
 }
 
@@ -78,18 +96,33 @@ void BurnInJob::mergeva(const ControlSnapshot &snapshot, const JobOutlet &outlet
 void BurnInJob::mergeva(const ControlSnapshot &snapshot, const QString &output, const JobOutlet &outlet)
 {
     outlet.signal1(QStringLiteral("0"));
-    m_sleeper(settleBeforeReset);
+    if (m_pace == BurnInPace::Sampled)
+        m_sleeper(settleBeforeReset);
     stopifcancelled(outlet.cancel);
     m_transcoder.stopchildren();
     Workspace::removefile(Workspace::styledAssCopyPath());
     Workspace::resetworkspace();
     outlet.signal1(QStringLiteral("20"));
 
+    // Refused before ffmpeg runs: nothing to draw, or nothing to draw on.
     outlet.setstage(QStringLiteral("writing the subtitles"));
+    requiretext(snapshot.rowlist);
+    MediaInfo media;
+    {
+        // A cancel ends ffprobe at once.
+        const std::stop_callback stopProbe(outlet.cancel, [this] { m_transcoder.stopchildren(); });
+        try {
+            media = m_transcoder.probemedia(snapshot.filename, outlet.cancel);
+        } catch (const std::exception &) {
+            stopifcancelled(outlet.cancel);
+            throw;
+        }
+    }
+    videotrack(media);
     AssDocument::writenewass(burninstyle(snapshot), snapshot.rowlist);
     copyReplacing(Workspace::styledAssPath(), Workspace::styledAssCopyPath());
 
-    burnto(snapshot.filename, output, outlet);
+    burnto(snapshot.filename, media, output, outlet);
 
     outlet.signal1(QStringLiteral("100"));
     Workspace::removefile(Workspace::styledAssCopyPath());
@@ -100,7 +133,7 @@ QString partialPath(const QString &output)
     return output + Workspace::partialMark() + QStringLiteral(".part");
 }
 
-void BurnInJob::burnto(const QString &video, const QString &output, const JobOutlet &outlet)
+void BurnInJob::burnto(const QString &video, const MediaInfo &media, const QString &output, const JobOutlet &outlet)
 {
     // A burned video of an earlier run, chosen again, sits at its own output
     // path: replacing the output would destroy the source.
@@ -114,12 +147,37 @@ void BurnInJob::burnto(const QString &video, const QString &output, const JobOut
     QFile::remove(partial);
     stopifcancelled(outlet.cancel);
     outlet.setstage(QStringLiteral("burning the subtitles in"));
-    const std::optional<double> duration = m_transcoder.probeduration(video);
-    // A cancel ends ffmpeg at once; the poll then removes what it wrote.
-    const std::stop_callback stopFfmpeg(outlet.cancel, [this] { m_transcoder.stopchildren(); });
-    const ChildHandle child = m_transcoder.startburnin(video, partial, outlet.cancel);
-    followburnin(child, partial, duration, outlet);
+    // What ffmpeg says goes to a log in the working folders, read for the
+    // first error and for reports of a damaged input.
+    const QString log = Workspace::ffmpegLogPath();
+    QFile::remove(log);
+    ChildHandle child;
+    {
+        // A cancel ends ffmpeg at once; the follower then removes what it wrote.
+        const std::stop_callback stopFfmpeg(outlet.cancel, [this] { m_transcoder.stopchildren(); });
+        child = m_transcoder.startburnin(video, media, partial, log, outlet.cancel);
+        if (m_pace == BurnInPace::Sampled)
+            followburnin(child, partial, media.duration, outlet);
+        else
+            followpromptly(child, partial, media.duration, outlet);
+    }
+
+    const ChildStatus status = m_transcoder.status(child);
+    const QByteArray said = FfmpegLog::readlog(log);
+    QFile::remove(log);
+    if (!status.succeeded() || !QFileInfo::exists(partial)) {
+        QFile::remove(partial);
+        // The user knows the result by its own name, not by the one ffmpeg
+        // wrote to.
+        QString reason = status.started && status.normalExit ? FfmpegLog::firsterror(said) : QString();
+        reason.replace(partial, output);
+        if (reason.isEmpty())
+            reason = status.succeeded() ? QStringLiteral("ffmpeg wrote no video")
+                                        : QStringLiteral("ffmpeg %1").arg(status.message);
+        throw JobError(QStringLiteral("cannot burn the subtitles into \"%1\": %2").arg(video, reason));
+    }
     replacewith(partial, output);
+    telldamage(said, media, output, outlet);
 }
 
 // Samples the output's size every few seconds; each change moves the bar half
@@ -152,8 +210,7 @@ void BurnInJob::followburnin(const ChildHandle &child, const QString &output, st
         const QFileInfo sample(output);
         if (!sample.exists()) {
             if (m_transcoder.hasexited(child))
-                throw JobError(QStringLiteral("ffmpeg wrote no video for %1 (%2)")
-                                   .arg(output, m_transcoder.status(child).message));
+                break; // it wrote nothing: a failure that the caller names
             m_sleeper(sampleInterval);
             continue;
         }
@@ -169,15 +226,63 @@ void BurnInJob::followburnin(const ChildHandle &child, const QString &output, st
         outlet.signal1(QString::number(static_cast<int>(std::floor(std::floor(proc2) + 0.5))));
         proc2 = proc2 + 0.5 >= 99 ? 99 : proc2 + 0.5;
     }
-
     if (!shown.isEmpty())
         outlet.setstatus(QString());
-    // A video that ffmpeg did not finish is never left as a result.
-    const ChildStatus status = m_transcoder.status(child);
-    if (!status.succeeded()) {
-        QFile::remove(output);
-        throw JobError(QStringLiteral("ffmpeg failed to burn %1: %2").arg(output, status.message));
+}
+
+// Reads ffmpeg's report as it comes and ends with ffmpeg: the bar follows
+// the encoded time (20 to 99), the status line what the window's shows.
+void BurnInJob::followpromptly(const ChildHandle &child, const QString &output, std::optional<double> duration,
+                               const JobOutlet &outlet)
+{
+    EncodeProgress report;
+    QString shown;
+    int percent = 20;
+    const auto started = std::chrono::steady_clock::now();
+    for (bool closed = false; !closed && !outlet.cancel.stop_requested();) {
+        report.feed(m_transcoder.waitoutput(child, reportWait, closed));
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const QString text = report.ended() ? QString() : encodetext(report, duration, elapsed);
+        if (text != shown)
+            outlet.setstatus(shown = text);
+        int reached = percent;
+        if (report.ended())
+            reached = 99; // encoded whole; 100 once the video is in place
+        else if (duration && *duration > 0 && report.position())
+            reached = 20 + int(std::floor(79 * std::min(1.0, *report.position() / *duration)));
+        if (reached > percent)
+            outlet.signal1(QString::number(percent = reached));
     }
+    m_transcoder.wait(child);
+    if (!shown.isEmpty())
+        outlet.setstatus(QString());
+    if (outlet.cancel.stop_requested()) {
+        QFile::remove(output);
+        throw JobCancelled();
+    }
+}
+
+// A result is kept even when the input was damaged; the user hears of it.
+void BurnInJob::telldamage(const QByteArray &said, const MediaInfo &media, const QString &output,
+                           const JobOutlet &outlet)
+{
+    QStringList details;
+    if (const QString damage = FfmpegLog::firstdamage(said); !damage.isEmpty())
+        details << QStringLiteral("ffmpeg: %1").arg(damage);
+    if (media.duration) {
+        std::optional<double> made;
+        try {
+            made = m_transcoder.probemedia(output, outlet.cancel).duration;
+        } catch (const std::exception &) {
+            // The result was checked by ffmpeg's clean end; its length is a courtesy.
+        }
+        if (made && *made < *media.duration - 1.0)
+            details << QStringLiteral("the burned video lasts %1 s of the source's %2 s")
+                           .arg(*made, 0, 'f', 1)
+                           .arg(*media.duration, 0, 'f', 1);
+    }
+    if (!details.isEmpty())
+        outlet.notice(damagednotice(details));
 }
 
 // One step: the result is either the old video or the new one, never a mix.

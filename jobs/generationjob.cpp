@@ -2,6 +2,7 @@
 
 #include "asrclient.h"
 #include "joberror.h"
+#include "jobnotices.h"
 #include "timeline.h"
 #include "transcription.h"
 #include "vadsegmenter.h"
@@ -81,14 +82,15 @@ SubtitleStyle generationstyle(const ControlSnapshot &snapshot)
     return style;
 }
 
-GenerationJob::GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper)
+GenerationJob::GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper, SoundChoice sound)
     : m_transcoder(transcoder)
     , m_recognition(std::move(recognition))
     , m_sleeper(std::move(sleeper))
+    , m_sound(sound)
 {
 }
 
-void GenerationJob::producttextmain(const ControlSnapshot &snapshot, const JobOutlet &outlet)
+GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot, const JobOutlet &outlet)
 {
     // A malformed setting fails the job before it touches anything.
     const AsrSettings asr = parseAsrSettings(m_recognition.asr_host, QVariant(m_recognition.asr_credentials),
@@ -105,10 +107,23 @@ void GenerationJob::producttextmain(const ControlSnapshot &snapshot, const JobOu
 
     outlet.setstage(QStringLiteral("extracting the sound track"));
     const QString wavname = Workspace::wavname(snapshot.filename);
+    GenerationResult result;
     try {
-        m_transcoder.extractwav(snapshot.filename, wavname, outlet.cancel);
-    } catch (const TranscoderError &) {
-        stopifcancelled(outlet.cancel); // ffmpeg was ended by the cancel
+        // Refused before ffmpeg runs: a file that cannot be read, or one
+        // without sound.
+        const MediaInfo media = m_transcoder.probemedia(snapshot.filename, outlet.cancel);
+        const AudioTrack &track = soundtrack(media, m_sound.audio_track);
+        ExtractionOptions options;
+        options.normalizeLoudness = m_sound.normalize_loudness;
+        if (media.audio.size() > 1) {
+            options.audioStream = track.stream;
+            result.track = tracktext(media, track);
+        }
+        const QString damage = m_transcoder.extractwav(snapshot.filename, wavname, options, outlet.cancel);
+        if (!damage.isEmpty())
+            outlet.notice(damagednotice({QStringLiteral("ffmpeg: %1").arg(damage)}));
+    } catch (const std::exception &) {
+        stopifcancelled(outlet.cancel); // ffprobe or ffmpeg was ended by the cancel
         throw;
     }
     stopifcancelled(outlet.cancel);
@@ -120,6 +135,13 @@ void GenerationJob::producttextmain(const ControlSnapshot &snapshot, const JobOu
     const SplitLists lists = splitlist(QList<double>(times.begin(), times.end()));
     Timeline newlist = maketimeline(lists.voicelist, lists.nulllist);
     outlet.signal1(QStringLiteral("20"));
+    // Silence, or a voice too quiet to be told from it: no rows to show and
+    // no document to write; the table keeps what it held.
+    if (times.empty()) {
+        outlet.notice(nospeechnotice());
+        outlet.signal1(QStringLiteral("100"));
+        return result;
+    }
 
     const QStringList wavlist = segmentnames();
     QList<TranscriptEntry> transcripts;
@@ -143,4 +165,6 @@ void GenerationJob::producttextmain(const ControlSnapshot &snapshot, const JobOu
     m_sleeper(pauseBeforeProgress);
     stopifcancelled(outlet.cancel);
     outlet.signal1(QStringLiteral("100"));
+    result.speech = true;
+    return result;
 }

@@ -16,6 +16,18 @@ struct RecognitionSetup {
     QString asr_ca_file;
 };
 
+// Which sound track is recognised, and how it is taken out.
+struct SoundChoice {
+    int audio_track = 0;             // 1-based among the audio tracks; 0: the default-flagged one
+    bool normalize_loudness = false; // evens out the loudness before the speech is looked for
+};
+
+// What a generation came to.
+struct GenerationResult {
+    bool speech = false; // false: no speech was found; no rows were handed over, no document written
+    QString track;       // which audio track was recognised, when the video has several ("audio track 2 of 2 (eng)")
+};
+
 // The style of the generated document: white on black, bottom centre, size
 // 22; font, spacing and mode from the snapshot.
 SubtitleStyle generationstyle(const ControlSnapshot &snapshot);
@@ -25,14 +37,19 @@ SubtitleStyle generationstyle(const ControlSnapshot &snapshot);
 // progress 10, 20, the recognition steps towards 60, 80 and 100.
 class GenerationJob {
 public:
-    GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper = realSleeper());
+    GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper = realSleeper(),
+                  SoundChoice sound = {});
 
     // Throws on any failed step; a segment whose recognition fails only
-    // gets the empty text.
-    void producttextmain(const ControlSnapshot &snapshot, const JobOutlet &outlet);
+    // gets the empty text. Before ffmpeg runs it refuses a file that cannot
+    // be read or holds no sound track. When no speech is found it says
+    // 未检测到语音 through the outlet's notice, hands over no rows and
+    // writes no document.
+    GenerationResult producttextmain(const ControlSnapshot &snapshot, const JobOutlet &outlet);
 
 private:
     Transcoder &m_transcoder;
     RecognitionSetup m_recognition;
     Sleeper m_sleeper;
+    SoundChoice m_sound;
 };

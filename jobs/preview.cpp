@@ -1,9 +1,10 @@
 #include "preview.h"
 
+#include "wholefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 double previewseconds(const SubtitleRows &rows, int current)
@@ -39,10 +40,11 @@ QByteArray renderpreview(Transcoder &transcoder, const PreviewRequest &request)
 #ifdef Q_OS_WIN
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n")); // as the burn-in writes it
 #endif
-    const QByteArray bytes = text.toUtf8();
-    QSaveFile file(document);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PreviewError(QStringLiteral("cannot write %1: %2").arg(document, file.errorString()));
+    try {
+        WholeFile::write(document, text.toUtf8());
+    } catch (const FileWriteError &error) {
+        throw PreviewError(QString::fromUtf8(error.what()));
+    }
 
     const QString png = folder.filePath(QStringLiteral("frame.png"));
     const ChildStatus status = transcoder.renderframe(request.video, request.seconds, folder.path(), png);

@@ -19,6 +19,7 @@ const auto kHomePageUrl = QStringLiteral("home_page_url");
 const auto kAsrHost = QStringLiteral("asr_host");
 const auto kAsrCredentials = QStringLiteral("asr_credentials");
 const auto kAsrCaFile = QStringLiteral("asr_ca_file");
+const auto kNormalizeLoudness = QStringLiteral("normalize_loudness");
 
 QByteArray defaultFileText()
 {
@@ -27,31 +28,44 @@ QByteArray defaultFileText()
     text += "; Settings of the OrvendelAI subtitle maker.\n";
     text += "; asr_credentials: appkey:secretkey entries separated by commas.\n";
     text += "; asr_ca_file: an extra CA certificate file for the recognition service.\n";
+    text += "; normalize_loudness: true evens out a quiet recording before the speech is looked for.\n";
     text += "[General]\n";
     text += kFontDirectory.toUtf8() + '=' + d.font_directory.toUtf8() + '\n';
     text += kHomePageUrl.toUtf8() + '=' + d.home_page_url.toUtf8() + '\n';
     text += kAsrHost.toUtf8() + '=' + d.asr_host.toUtf8() + '\n';
     text += kAsrCredentials.toUtf8() + '=' + d.asr_credentials.join(QLatin1Char(',')).toUtf8() + '\n';
     text += kAsrCaFile.toUtf8() + '=' + d.asr_ca_file.toUtf8() + '\n';
+    text += kNormalizeLoudness.toUtf8() + '=' + (d.normalize_loudness ? "true" : "false") + '\n';
     return text;
 }
 
 // What the program reads, and how; new keys join here.
+// One value as read, with where it stands for a message about it.
+struct Value {
+    QString text;
+    QString key;
+    QString path;
+    int line = 0;
+};
+
 struct Key {
     QString name;
-    void (*set)(AppSettings &, const QString &);
+    void (*set)(AppSettings &, const Value &);
 };
 
 QStringList credentialEntries(const QString &value);
+bool switchValue(const QString &value, const QString &key, const QString &path, int line);
 
 const QList<Key> &keys()
 {
     static const QList<Key> table = {
-        {kFontDirectory, [](AppSettings &s, const QString &v) { s.font_directory = v; }},
-        {kHomePageUrl, [](AppSettings &s, const QString &v) { s.home_page_url = v; }},
-        {kAsrHost, [](AppSettings &s, const QString &v) { s.asr_host = v; }},
-        {kAsrCredentials, [](AppSettings &s, const QString &v) { s.asr_credentials = credentialEntries(v); }},
-        {kAsrCaFile, [](AppSettings &s, const QString &v) { s.asr_ca_file = v; }},
+        {kFontDirectory, [](AppSettings &s, const Value &v) { s.font_directory = v.text; }},
+        {kHomePageUrl, [](AppSettings &s, const Value &v) { s.home_page_url = v.text; }},
+        {kAsrHost, [](AppSettings &s, const Value &v) { s.asr_host = v.text; }},
+        {kAsrCredentials, [](AppSettings &s, const Value &v) { s.asr_credentials = credentialEntries(v.text); }},
+        {kAsrCaFile, [](AppSettings &s, const Value &v) { s.asr_ca_file = v.text; }},
+        {kNormalizeLoudness,
+         [](AppSettings &s, const Value &v) { s.normalize_loudness = switchValue(v.text, v.key, v.path, v.line); }},
     };
     return table;
 }
@@ -78,6 +92,16 @@ QString decodeLine(const QByteArray &bytes, const QString &path, int line)
     if (state.invalidChars > 0 || state.remainingChars > 0)
         fail(path, line, QStringLiteral("is not valid UTF-8; save the file as UTF-8"));
     return text;
+}
+
+// An on/off setting: true or false, in any case.
+bool switchValue(const QString &value, const QString &key, const QString &path, int line)
+{
+    if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    fail(path, line, QStringLiteral("%1 is either true or false").arg(key));
 }
 
 QStringList credentialEntries(const QString &value)
@@ -192,7 +216,7 @@ AppSettings parse(const QByteArray &text, const QString &path)
                               .arg(key, knownKeys().join(QStringLiteral(", ")));
             continue;
         }
-        known->set(s, value);
+        known->set(s, Value{value, key, path, line});
     }
     return s;
 }

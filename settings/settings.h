@@ -12,6 +12,7 @@ struct AppSettings {
     QStringList asr_credentials; // "appkey:secretkey" entries, unchecked
     QString asr_host;
     QString asr_ca_file;         // an extra CA file for the recognition client
+    bool normalize_loudness = false; // even out a quiet sound track before the speech is looked for
 
     // What the file holds that the program does not read (a mistyped key),
     // one line each naming the file, the line and the keys it knows.
@@ -37,7 +38,8 @@ inline constexpr qsizetype maxValueChars = 64 * 1024;
 // Reads the text of a settings file: UTF-8 (a byte-order mark is skipped),
 // LF or CR LF line ends, "key=value" lines whose value is taken verbatim
 // after the first "=" with the blanks around it trimmed (";", "#", "=",
-// "%" and quotes inside a value are part of it), whole-line comments
+// "%" and quotes inside a value are part of it; normalize_loudness is true
+// or false), whole-line comments
 // starting with ";" or "#", and section headers, of which only [General]
 // (or no section at all) holds the program's keys. Throws SettingsError
 // naming `path` and the line on text that is not UTF-8, a NUL, a line that

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -112,7 +113,7 @@ std::shared_ptr<ChildRecord> ChildProcesses::spawnLocked(const QString &program,
     const QByteArray folder = QFile::encodeName(options.workdir);
     if (!folder.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-    const QByteArray log = QFile::encodeName(m_log);
+    const QByteArray log = QFile::encodeName(options.errorLog.isEmpty() ? m_log : options.errorLog);
     if (!log.isEmpty())
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     int pipeEnds[2] = {-1, -1};
@@ -279,13 +280,15 @@ ChildStatus ChildProcesses::stopchild(const ChildHandle &child)
     return listed.status;
 }
 
-ChildStatus ChildProcesses::run(const QString &program, const QStringList &arguments, const QString &workdir,
+ChildStatus ChildProcesses::run(const QString &program, const QStringList &arguments, const ChildOptions &options,
                                 QByteArray *output, const std::stop_token &stop)
 {
     std::shared_ptr<ChildRecord> child;
     {
         const std::lock_guard guard(m_lock);
-        child = spawnLocked(program, arguments, ChildOptions{workdir, output != nullptr});
+        ChildOptions taken = options;
+        taken.takeOutput = output != nullptr;
+        child = spawnLocked(program, arguments, taken);
         child->waited = child->status.started;
         // A stop asked for just before the start finds no child to end.
         if (child->status.started && stop.stop_requested())
@@ -316,4 +319,54 @@ ChildStatus ChildProcesses::run(const QString &program, const QStringList &argum
         recordLost(child->status, ended ? errno : waitError);
     unlistLocked(*child);
     return child->status;
+}
+
+ChildStatus ChildProcesses::wait(const ChildHandle &child)
+{
+    if (child.isNull())
+        return status(child);
+    ChildRecord &listed = *child.m_record;
+    {
+        const std::lock_guard guard(m_lock);
+        pollLocked(listed);
+        if (listed.status.exited || listed.waited)
+            return listed.status;
+        // From now on only this thread reaps it, as in run().
+        listed.waited = true;
+    }
+    siginfo_t info;
+    const bool ended = waitChild(listed.pid, WEXITED | WNOWAIT, info);
+    const int waitError = errno;
+    const std::lock_guard guard(m_lock);
+    if (ended && waitChild(listed.pid, WEXITED, info))
+        record(listed.status, info);
+    else
+        recordLost(listed.status, ended ? errno : waitError);
+    unlistLocked(listed);
+    return listed.status;
+}
+
+QByteArray ChildProcesses::waitoutput(const ChildHandle &child, std::chrono::milliseconds timeout, bool &closed)
+{
+    closed = false;
+    if (child.isNull() || child.m_record->output < 0) {
+        closed = true;
+        return {};
+    }
+    pollfd readable{child.m_record->output, POLLIN, 0};
+    if (::poll(&readable, 1, int(timeout.count())) <= 0)
+        return {}; // nothing yet (or a signal came)
+    QByteArray taken;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(child.m_record->output, buffer, sizeof buffer);
+        if (n > 0) {
+            taken.append(buffer, qsizetype(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        closed = n == 0;
+        return taken;
+    }
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,7 @@ private:
 struct ChildOptions {
     QString workdir;         // empty: our current directory
     bool takeOutput = false; // its standard output is a pipe that takeoutput reads
+    QString errorLog;        // its standard error goes to the end of this file; empty: see setlog
 };
 
 // Runs external programs as child processes of this program: no command
@@ -67,9 +69,10 @@ public:
                       const std::stop_token &stop = {});
 
     // Starts `program` and returns its status once it has ended; what it
-    // writes to its standard output goes to `output` when that is given.
+    // writes to its standard output goes to `output` when that is given
+    // (options.takeOutput is then implied).
     // A `stop` requested before the child could be listed ends it at once.
-    ChildStatus run(const QString &program, const QStringList &arguments, const QString &workdir = {},
+    ChildStatus run(const QString &program, const QStringList &arguments, const ChildOptions &options = {},
                     QByteArray *output = nullptr, const std::stop_token &stop = {});
 
     // A handle for a child that was never started, for the reason given.
@@ -80,6 +83,10 @@ public:
     bool hasexited(const ChildHandle &child);
     // The child's status as of now. Never blocks.
     ChildStatus status(const ChildHandle &child);
+
+    // Waits until a child that start() made has ended and returns how it
+    // ended; stopchildren from another thread may end it meanwhile.
+    ChildStatus wait(const ChildHandle &child);
 
     // Ends one child that start() made (SIGKILL) and waits for it; one that
     // has ended already is left as it is. Returns its final status.
@@ -100,6 +107,10 @@ public:
     // What a child started with takeOutput has written to its standard
     // output since the last call; never blocks.
     QByteArray takeoutput(const ChildHandle &child);
+    // The same, but waits up to `timeout` for something to arrive; `closed`
+    // is set once the child has closed its standard output (it has ended,
+    // or is ending), after which nothing more comes.
+    QByteArray waitoutput(const ChildHandle &child, std::chrono::milliseconds timeout, bool &closed);
 
 private:
     std::shared_ptr<ChildRecord> spawnLocked(const QString &program, const QStringList &arguments,

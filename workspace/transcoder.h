@@ -1,6 +1,7 @@
 #pragma once
 
 #include "childprocesses.h"
+#include "mediainfo.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,9 +16,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How the sound track is taken out of the video.
+struct ExtractionOptions {
+    int audioStream = -1;           // the file's stream to take ("0:<n>"); -1: ffmpeg's own choice
+    bool normalizeLoudness = false; // evens out the loudness (loudnorm) before the WAV is written
+};
+
 // The argument lists handed to ffmpeg after its name.
-QStringList extractwavArguments(const QString &video, const QString &wav);
-QStringList burninArguments(const QString &video, const QString &output);
+QStringList extractwavArguments(const QString &video, const QString &wav, const ExtractionOptions &options = {});
+// The burned video is 8-bit 4:2:0 H.264 that plays everywhere: the first
+// real video stream (never a cover picture), padded by a pixel to even
+// sizes, a still frame repeated until the longest stream ends; every audio
+// track in order with its tags, AAC copied and the rest made AAC.
+QStringList burninArguments(const QString &video, const MediaInfo &media, const QString &output);
 QStringList renderframeArguments(const QString &video, double seconds, const QString &png);
 
 // The ffmpeg runs of the program (extraction, burn-in, probe, frame render)
@@ -32,22 +43,31 @@ public:
     const QString &program() const { return m_program; }
 
     // Writes the sound track of the video as 16 kHz mono 16-bit WAV and
-    // returns when the child has ended. Throws TranscoderError naming the
-    // video when the child cannot be started, is killed or exits non-zero;
-    // a partial WAV that the child wrote is deleted then.
+    // returns when the child has ended, with the first line in which ffmpeg
+    // reported the input as damaged (empty when it did not). Throws
+    // TranscoderError naming the video and what ffmpeg said first when the
+    // child cannot be started, is killed or exits non-zero; a partial WAV
+    // that the child wrote is deleted then. ffmpeg's messages go to a log
+    // beside the WAV while it runs.
     // A `stop` requested before the child could be listed ends it at once.
-    void extractwav(const QString &video, const QString &wav, const std::stop_token &stop = {});
+    QString extractwav(const QString &video, const QString &wav, const ExtractionOptions &options = {},
+                       const std::stop_token &stop = {});
 
     // Starts burning f-final.ass of the working folders' base (the current
     // directory unless set otherwise) into a new MP4 video and returns at
-    // once, ffmpeg's progress report readable with takeoutput. An older file
-    // at the output path is replaced. An output path that is the input video
-    // itself is refused: the handle then stands for a child that never started.
-    ChildHandle startburnin(const QString &video, const QString &output, const std::stop_token &stop = {});
+    // once, ffmpeg's progress report readable with takeoutput, its messages
+    // in `errorLog` when that is given. An older file at the output path is
+    // replaced. An output path that is the input video itself is refused:
+    // the handle then stands for a child that never started.
+    ChildHandle startburnin(const QString &video, const MediaInfo &media, const QString &output,
+                            const QString &errorLog = {}, const std::stop_token &stop = {});
 
-    // The video's duration in seconds from ffprobe (beside ffmpeg when that
-    // is named by a path, else on the search path), or nothing.
-    std::optional<double> probeduration(const QString &video);
+    // What the file holds, from ffprobe (beside ffmpeg when that is named by
+    // a path, else on the search path). Throws MediaError in plain words
+    // when it cannot be a video: see checkreadable, and a file that ffprobe
+    // does not read or that holds neither sound nor picture; TranscoderError
+    // when ffprobe cannot be run.
+    MediaInfo probemedia(const QString &video, const std::stop_token &stop = {});
 
     // Draws f-final.ass of `workdir` onto the video's frame at `seconds`, as
     // the burn-in would, into the PNG file `png`; returns when ffmpeg ends.

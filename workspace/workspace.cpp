@@ -336,6 +336,11 @@ QString styledAssCopyPath()
     return ospath() + QStringLiteral("/f-final.ass");
 }
 
+QString ffmpegLogPath()
+{
+    return newDirName() + QStringLiteral("/ffmpeg.log");
+}
+
 void removefile(const QString &path)
 {
     // QFile::remove refuses folders, which is what we want here.

@@ -56,6 +56,7 @@ QString timestampsPath();   // cache/test.txt
 QString finalAssPath();     // 字幕/final.ass
 QString styledAssPath();    // 字幕/f-final.ass
 QString styledAssCopyPath(); // f-final.ass in the current directory, read by the burn-in
+QString ffmpegLogPath();     // cache/ffmpeg.log: what the burn-in's ffmpeg says, while it runs
 
 // Deletes one file. Never fails towards the caller: on any failure (missing,
 // a folder, refused) it writes "not found" and the path as one line to the

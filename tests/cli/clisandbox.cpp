@@ -42,7 +42,8 @@ Sandbox::Sandbox()
     m_cwdAtStart = cwdListing();
 }
 
-bool Sandbox::writeSettings(const QString &host, const QString &credentials, const QString &caFile)
+bool Sandbox::writeSettings(const QString &host, const QString &credentials, const QString &caFile,
+                            const QByteArray &more)
 {
     QFile file(settingsFile());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -50,7 +51,7 @@ bool Sandbox::writeSettings(const QString &host, const QString &credentials, con
     const QByteArray text = "[General]\nfont_directory=/usr/share/fonts/truetype/dejavu\n"
                             "home_page_url=https://github.com/topics/subtitles\n"
                             "asr_host="
-        + host.toUtf8() + "\nasr_credentials=" + credentials.toUtf8() + "\nasr_ca_file=" + caFile.toUtf8() + "\n";
+        + host.toUtf8() + "\nasr_credentials=" + credentials.toUtf8() + "\nasr_ca_file=" + caFile.toUtf8() + "\n" + more;
     return file.write(text) == text.size();
 }
 
@@ -72,10 +73,16 @@ QProcessEnvironment Sandbox::environment(const QString &pathFront) const
     return environment;
 }
 
-void Sandbox::prepare(QProcess &process, const QStringList &arguments, const QString &pathFront) const
+void Sandbox::prepare(QProcess &process, const QStringList &arguments, const QString &pathFront,
+                      const QStringList &wrapper) const
 {
-    process.setProgram(program());
-    process.setArguments(arguments);
+    if (wrapper.isEmpty()) {
+        process.setProgram(program());
+        process.setArguments(arguments);
+    } else {
+        process.setProgram(wrapper.first());
+        process.setArguments(wrapper.mid(1) + QStringList{program()} + arguments);
+    }
     process.setWorkingDirectory(cwd());
     process.setProcessEnvironment(environment(pathFront));
     process.setStandardInputFile(QProcess::nullDevice());
@@ -97,10 +104,10 @@ RunResult finishRun(QProcess &process, int timeoutMs)
     return result;
 }
 
-RunResult Sandbox::run(const QStringList &arguments, const QString &pathFront) const
+RunResult Sandbox::run(const QStringList &arguments, const QString &pathFront, const QStringList &wrapper) const
 {
     QProcess process;
-    prepare(process, arguments, pathFront);
+    prepare(process, arguments, pathFront, wrapper);
     process.start();
     if (!process.waitForStarted()) {
         RunResult result;
@@ -164,6 +171,14 @@ void killLeftovers(const QByteArray &marker)
     for (const qint64 pid : processesMentioning(marker))
         if (pid > 1)
             ::kill(pid_t(pid), SIGKILL);
+}
+
+QStringList withoutFileOverride()
+{
+    if (::geteuid() != 0)
+        return {};
+    return {QStringLiteral("setpriv"), QStringLiteral("--bounding-set"), QStringLiteral("-dac_override,-dac_read_search"),
+            QStringLiteral("--")};
 }
 
 QStringList linesOf(const QByteArray &text)

@@ -43,15 +43,20 @@ public:
     QString tmp() const { return path(QStringLiteral("tmp")); }     // the child's TMPDIR
     QString settingsFile() const { return path(QStringLiteral("subtitler.ini")); }
 
-    // Writes the settings file the child reads through ORVENDEL_SETTINGS.
-    bool writeSettings(const QString &host, const QString &credentials, const QString &caFile);
+    // Writes the settings file the child reads through ORVENDEL_SETTINGS;
+    // `more` holds further lines of [General].
+    bool writeSettings(const QString &host, const QString &credentials, const QString &caFile,
+                       const QByteArray &more = {});
 
     // The child's environment; `pathFront` goes in front of PATH.
     QProcessEnvironment environment(const QString &pathFront = QString()) const;
-    // Sets up a process to run the program with these arguments.
-    void prepare(QProcess &process, const QStringList &arguments, const QString &pathFront = QString()) const;
+    // Sets up a process to run the program with these arguments, through
+    // `wrapper` (a program and its arguments, such as setpriv) when given.
+    void prepare(QProcess &process, const QStringList &arguments, const QString &pathFront = QString(),
+                 const QStringList &wrapper = {}) const;
     // Runs the program to its end (with a generous safety timeout).
-    RunResult run(const QStringList &arguments, const QString &pathFront = QString()) const;
+    RunResult run(const QStringList &arguments, const QString &pathFront = QString(),
+                  const QStringList &wrapper = {}) const;
 
     // Every entry below the current directory, hidden ones included, with
     // sizes and contents' checksums, sorted: equal listings mean untouched.
@@ -76,6 +81,11 @@ QList<qint64> processesMentioning(const QByteArray &marker);
 // Ends the processes (found by a unique marker of this test) with SIGKILL;
 // for the clean-up of a failed test only.
 void killLeftovers(const QByteArray &marker);
+
+// As root, every file can be read: this runs the program as root without
+// the privilege to pass over file permissions (setpriv), so that an
+// unreadable file is one. Empty for any other user, who needs nothing.
+QStringList withoutFileOverride();
 
 // The lines of a text, split at "\n".
 QStringList linesOf(const QByteArray &text);

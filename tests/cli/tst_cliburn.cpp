@@ -7,15 +7,18 @@
 
 #include "clisandbox.h"
 #include "jobharness.h"
+#include "realworld.h"
 
 #include "fixtures.h"
 #include "subtitlefile.h"
+#include "workspace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
 #include <csignal>
@@ -35,6 +38,26 @@ QString expectedLines(bool karaoke)
                                  QStringLiteral("字幕测试"), karaoke)
         + jobtest::dialogueLine(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.50"), 1,
                                 QStringLiteral("好, {不}"), karaoke);
+}
+
+// Columns on a terminal, as the tests count them: CJK and full-width forms
+// take two.
+int columnsOf(const QString &text)
+{
+    int columns = 0;
+    for (const uint c : text.toUcs4())
+        columns += (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xFF00 && c <= 0xFF60) ? 2 : 1;
+    return columns;
+}
+
+// ffmpeg's report at 2.5 s of the 5 s clip, at twice real time; it ends
+// when the test creates `go`.
+QByteArray reportingFfmpeg(const QString &go)
+{
+    return "printf 'out_time_us=2500000\\nspeed=2x\\nprogress=continue\\n'\n"
+           "printf burned > \"$out\"\n"
+           "while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.01; done\n"
+           "printf 'progress=end\\n'";
 }
 
 QStringList args(std::initializer_list<const char *> words)
@@ -69,6 +92,9 @@ private slots:
     void interruptStopsFfmpegAndCleansUp_data();
     void interruptStopsFfmpegAndCleansUp();
     void terminalRedrawsOneLine();
+    void realWorldFiles_data();
+    void realWorldFiles();
+    void reportLinesWithoutATerminal();
 
 private:
     // A sandbox with clip.mp4 and talk.srt in its media folder.
@@ -390,12 +416,17 @@ void TestCliBurn::terminalRedrawsOneLine()
 {
     clitest::Sandbox box;
     QVERIFY(fill(box));
-    const QString fake = standIn("printf burned > \"$out\"");
+    const QString go = box.path(QStringLiteral("go"));
+    const QString fake = standIn(reportingFfmpeg(go));
     QVERIFY(!fake.isEmpty());
     int master = -1;
     int slave = -1;
     char name[256] = {};
-    QCOMPARE(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    // Fifty columns: the whole line does not fit, ffmpeg's report must.
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 50;
+    QCOMPARE(::openpty(&master, &slave, name, nullptr, &size), 0);
     const auto closePty = qScopeGuard([&] {
         ::close(master);
         ::close(slave);
@@ -414,8 +445,11 @@ void TestCliBurn::terminalRedrawsOneLine()
     child.start();
     QVERIFY(child.waitForStarted());
     QDeadlineTimer patience(600000);
-    while (!child.waitForFinished(200) && !patience.hasExpired())
+    while (!child.waitForFinished(200) && !patience.hasExpired()) {
         drain(); // keeps the terminal's buffer from filling
+        if (shown.contains("编码 00:02"))
+            testsupport::writeAll(go, {});
+    }
     const clitest::RunResult result = clitest::finishRun(child, 1000);
     drain();
     QVERIFY2(result.exitCode == 0, qPrintable(result.describe() + QString::fromUtf8(shown)));
@@ -424,9 +458,135 @@ void TestCliBurn::terminalRedrawsOneLine()
     const QString text = QString::fromUtf8(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QVERIFY2(text.contains(QStringLiteral("\r\033[Kclip.mp4  burning the subtitles in  ")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("clip.mp4: burning the subtitles in (")), qPrintable(text));
+    // Every redraw fits the 49 columns left of the cursor; the report shows
+    // whole, with the time left, and the bar follows the encoded time.
+    // (The closing line is a line of its own, which may wrap.)
+    const QStringList redraws = text.split(QStringLiteral("\r\033[K"));
+    for (const QString &redraw : redraws)
+        QVERIFY2(redraw.contains(QLatin1Char('\n')) || columnsOf(redraw) <= 49, qPrintable(redraw));
+    QVERIFY2(redraws.contains(QStringLiteral("clip.mp4  59%  编码 00:02 / 00:05，剩余约 00:01")), qPrintable(text));
     const QString last = QStringLiteral("\r\033[Kclip.mp4: wrote %1\n")
                              .arg(box.path(QStringLiteral("media/clip.subtitled.mp4")));
     QVERIFY2(text.endsWith(last), qPrintable(text));
+}
+
+void TestCliBurn::realWorldFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");     // a realworld::Kind, or -1: made by the test itself
+    QTest::addColumn<QByteArray>("subtitles");
+    QTest::addColumn<QStringList>("wrapper");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line"); // the video's last line; %1 the video, %2 the output
+    QTest::addColumn<QString>("streams"); // of the burned video
+
+    const auto row = [](const char *tag, const char *name, int kind, const QByteArray &subtitles, int exitCode,
+                        const QString &line, const QString &streams = QString(), const QStringList &wrapper = {}) {
+        QTest::newRow(tag) << QString::fromUtf8(name) << kind << subtitles << wrapper << exitCode << line << streams;
+    };
+    row("two audio tracks", "bilingual.mp4", int(realworld::Kind::TwoTracks), subrip, 0,
+        QStringLiteral("bilingual.mp4: wrote %2"),
+        QStringLiteral("video h264 yuv420p 160x120 | audio aac chi | audio aac eng default"));
+    row("10-bit HEVC", "phone.mp4", int(realworld::Kind::Hevc10), subrip, 0, QStringLiteral("phone.mp4: wrote %2"),
+        QStringLiteral("video h264 yuv420p 160x120 | audio aac default"));
+    row("truncated: kept, with a warning", "broken.mp4", int(realworld::Kind::Truncated), subrip, 0,
+        QStringLiteral("broken.mp4: wrote %2"), QStringLiteral("video h264 yuv420p 160x120 | audio aac default"));
+    row("cover art only", "song.mp3", int(realworld::Kind::CoverArtMp3), subrip, 1,
+        QStringLiteral("song.mp3: failed: no video track: nothing to burn the subtitles into"));
+    row("unreadable", "locked.mp4", -1, subrip, 1,
+        QStringLiteral("locked.mp4: failed: cannot read \"%1\": permission denied"), QString(),
+        clitest::withoutFileOverride());
+    row("empty", "empty.mp4", -1, subrip, 1, QStringLiteral("empty.mp4: failed: \"%1\" is empty"));
+    row("subtitles without text", "clip.mp4", -1, "1\n00:00:00,000 --> 00:00:01,000\n \n\n", 1,
+        QStringLiteral("clip.mp4: failed: the subtitles hold no text: nothing to burn into the video"));
+}
+
+// The real ffmpeg on files as users bring them: what comes out, and the
+// words of each refusal and warning. No message shows a working path.
+void TestCliBurn::realWorldFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, subtitles);
+    QFETCH(QStringList, wrapper);
+    QFETCH(int, exitCode);
+    QFETCH(QString, line);
+    QFETCH(QString, streams);
+    clitest::Sandbox box;
+    QVERIFY(fill(box));
+    const QString video = box.path(QStringLiteral("media/") + name);
+    if (kind >= 0)
+        QVERIFY(realworld::make(realworld::Kind(kind), video, 4));
+    else if (name == QLatin1String("locked.mp4"))
+        QVERIFY(copyInto(m_clip, video) && QFile::setPermissions(video, QFileDevice::Permissions()));
+    else if (name == QLatin1String("empty.mp4"))
+        QVERIFY(testsupport::writeAll(video, QByteArray()));
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/lines.srt")), subtitles));
+    const QString output = box.path(QStringLiteral("media/") + Workspace::stem(name) + QStringLiteral(".subtitled.mp4"));
+
+    const clitest::RunResult result =
+        box.run({QStringLiteral("burn"), QStringLiteral("--subtitles"), QStringLiteral("../media/lines.srt"),
+                 QStringLiteral("../media/") + name},
+                QString(), wrapper);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.describe()));
+    const QStringList lines = clitest::linesOf(result.err);
+    QVERIFY2(lines.contains(QString(line).replace(QStringLiteral("%1"), video).replace(QStringLiteral("%2"), output)),
+             qPrintable(result.describe()));
+    if (exitCode == 0) {
+        QCOMPARE(realworld::describe(realworld::streamsOf(output)), streams);
+    } else {
+        QVERIFY(!QFileInfo::exists(output));
+    }
+    if (name == QLatin1String("broken.mp4")) {
+        static const QRegularExpression warning(
+            QStringLiteral("^broken\\.mp4: warning: 视频文件可能已损坏，结果已保留：ffmpeg: stream [0-9]+, offset "
+                           "0x[0-9a-f]+: partial file; the burned video lasts [0-9.]+ s of the source's 4\\.0 s$"));
+        QVERIFY2(lines.filter(warning).size() == 1, qPrintable(result.describe()));
+    } else {
+        QVERIFY2(!result.err.contains("warning:"), qPrintable(result.describe()));
+    }
+    // The user's names only: no working folder, no partial file, no banner.
+    QVERIFY2(!result.err.contains(box.tmp().toUtf8()), qPrintable(result.describe()));
+    QVERIFY2(!result.err.contains(".part"), qPrintable(result.describe()));
+    QVERIFY2(!result.err.contains("libpostproc") && !result.err.contains("Qavg"), qPrintable(result.describe()));
+    for (const QString &entry : jobtest::folderEntries(box.media()))
+        QVERIFY2(!entry.endsWith(QStringLiteral(".part")), qPrintable(entry));
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+// Without a terminal, ffmpeg's report is a line of its own: encoded time,
+// whole time and time left, as the window's bar shows them.
+void TestCliBurn::reportLinesWithoutATerminal()
+{
+    clitest::Sandbox box;
+    QVERIFY(fill(box));
+    const QString go = box.path(QStringLiteral("go"));
+    const QString fake = standIn(reportingFfmpeg(go));
+    QVERIFY(!fake.isEmpty());
+
+    QProcess child;
+    box.prepare(child, args({"burn", "--subtitles", "../media/talk.srt", "../media/clip.mp4"}), fake);
+    child.start();
+    QVERIFY(child.waitForStarted());
+    const auto stopChild = qScopeGuard([&child] {
+        if (child.state() != QProcess::NotRunning && child.processId() > 0) {
+            ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished();
+        }
+    });
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardError()).contains("剩余约") || child.state() == QProcess::NotRunning,
+                             300000);
+    QVERIFY(testsupport::writeAll(go, {}));
+    clitest::RunResult result = clitest::finishRun(child, 300000);
+    result.err.prepend(said);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    const QStringList lines = clitest::linesOf(result.err);
+    QVERIFY2(lines.contains(QStringLiteral("clip.mp4: burning the subtitles in (20%) 编码 00:02 / 00:05，剩余约 00:01")),
+             qPrintable(result.describe()));
+    QVERIFY2(lines.contains(QStringLiteral("clip.mp4: wrote %1").arg(box.path(QStringLiteral("media/clip.subtitled.mp4")))),
+             qPrintable(result.describe()));
 }
 
 QTEST_GUILESS_MAIN(TestCliBurn)

@@ -7,6 +7,7 @@
 #include "clisandbox.h"
 #include "httpstestserver.h"
 #include "jobharness.h"
+#include "realworld.h"
 
 #include "fixtures.h"
 #include "subrip.h"
@@ -102,6 +103,10 @@ private slots:
     void existingOutputsAreKept_data();
     void existingOutputsAreKept();
     void interruptDuringRecognition();
+    void videosWithoutSpeechGetNoFile_data();
+    void videosWithoutSpeechGetNoFile();
+    void theAudioTrackIsSaid_data();
+    void theAudioTrackIsSaid();
 
 private:
     // A sandbox whose settings point at the scripted service.
@@ -115,6 +120,9 @@ private:
     testsupport::TestCertificates m_certificates;
     std::unique_ptr<HttpsTestServer> m_server;
     QString m_talk;
+    QString m_silence;   // three seconds of it
+    QString m_lecture;   // speech at -40 dB
+    QString m_bilingual; // a silent "chi" track, then a spoken "eng" one flagged default
     Segments m_segments;
     QByteArray m_srt; // the expected files for talk.mp4
     QByteArray m_ass;
@@ -128,6 +136,13 @@ void TestCliGenerate::initTestCase()
     const jobtest::SpokenVideo talk = jobtest::makeTalkVideo(m_fixtures.path());
     QVERIFY(talk.ok);
     m_talk = talk.video;
+    m_silence = m_fixtures.filePath(QStringLiteral("silence.mp4"));
+    QVERIFY(jobtest::makeSilentVideo(m_silence, 3));
+    m_lecture = m_fixtures.filePath(QStringLiteral("lecture.mp4"));
+    QVERIFY(realworld::makeSpeechVideo(m_lecture, QStringLiteral("Good morning. Today we talk about subtitles."), 1.0,
+                                       -40));
+    m_bilingual = m_fixtures.filePath(QStringLiteral("bilingual.mp4"));
+    QVERIFY(realworld::make(realworld::Kind::TwoTracks, m_bilingual, 4));
     m_segments = segmentsOf(m_talk);
     QCOMPARE(m_segments.files.size(), 3);
 
@@ -265,14 +280,11 @@ void TestCliGenerate::brokenVideoFailsAloneInABatch()
                           QStringLiteral("talk.mp4"), QStringLiteral("talk.srt")}));
     QCOMPARE(m_server->requestCount(), 6);
 
+    // Refused before ffmpeg runs, in plain words; ffmpeg's banner stays out.
     const QStringList failures = clitest::linesOf(result.err).filter(QStringLiteral(": failed: "));
-    QVERIFY2(failures.size() == 1, qPrintable(result.describe()));
-    QVERIFY2(failures.first().startsWith(QStringLiteral("broken.mp4: failed: "))
-                 && failures.first().contains(QStringLiteral("sound track")),
-             qPrintable(result.describe()));
-    // ffmpeg's banner stays out of the log; what it said about the failure is in it.
+    QCOMPARE(failures, QStringList{QStringLiteral("broken.mp4: failed: \"%1\" is not a video or audio file")
+                                       .arg(box.path(QStringLiteral("media/broken.mp4")))});
     QVERIFY2(!result.err.contains("ffmpeg version"), qPrintable(result.describe()));
-    QVERIFY2(failures.first().contains(QStringLiteral("(ffmpeg: ")), qPrintable(result.describe()));
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
     QCOMPARE(box.leftInTmp(), QStringList());
 }
@@ -359,6 +371,88 @@ void TestCliGenerate::interruptDuringRecognition()
     QCOMPARE(box.leftInTmp(), QStringList());
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
     QVERIFY2(result.err.contains("talk.mp4: interrupted\n"), qPrintable(result.describe()));
+}
+
+void TestCliGenerate::videosWithoutSpeechGetNoFile_data()
+{
+    QTest::addColumn<bool>("silent");      // else speech at -40 dB
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("settings"); // more lines of the settings file
+    QTest::addColumn<bool>("speech");
+
+    QTest::newRow("silence") << true << QStringList() << QByteArray() << false;
+    QTest::newRow("silence, normalized") << true << args({"--normalize-loudness"}) << QByteArray() << false;
+    QTest::newRow("quiet speech") << false << QStringList() << QByteArray() << false;
+    QTest::newRow("quiet speech, --normalize-loudness") << false << args({"--normalize-loudness"}) << QByteArray()
+                                                        << true;
+    QTest::newRow("quiet speech, normalize_loudness=true") << false << QStringList()
+                                                           << QByteArray("normalize_loudness=true\n") << true;
+}
+
+// Without keys the speech is still found (the rows keep empty texts); a
+// video where none is found gets no file and counts as done.
+void TestCliGenerate::videosWithoutSpeechGetNoFile()
+{
+    QFETCH(bool, silent);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, speech);
+    clitest::Sandbox box;
+    QVERIFY(box.isValid() && box.writeSettings(QString(), QString(), QString(), settings));
+    const QString name = silent ? QStringLiteral("silence.mp4") : QStringLiteral("lecture.mp4");
+    QVERIFY(QFile::copy(silent ? m_silence : m_lecture, box.path(QStringLiteral("media/") + name)));
+
+    const clitest::RunResult result =
+        box.run(QStringList{QStringLiteral("generate")} + options + QStringList{QStringLiteral("../media/") + name});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    const QStringList lines = clitest::linesOf(result.err);
+    const QString srt = box.path(QStringLiteral("media/") + Workspace::stem(name) + QStringLiteral(".srt"));
+    if (speech) {
+        QVERIFY2(lines.contains(name + QStringLiteral(": wrote ") + srt), qPrintable(result.describe()));
+        QVERIFY(QFileInfo(srt).size() > 0);
+    } else {
+        QVERIFY2(lines.contains(name + QStringLiteral(": 未检测到语音 (no speech found); nothing written")),
+                 qPrintable(result.describe()));
+        QVERIFY(!QFileInfo::exists(srt));
+        QVERIFY2(!result.err.contains("warning: 未检测到语音"), qPrintable(result.describe()));
+    }
+    QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+void TestCliGenerate::theAudioTrackIsSaid_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line"); // %1: the .srt file
+
+    // The silent Chinese track comes first, the spoken English one is flagged.
+    QTest::newRow("the default-flagged track") << QStringList() << 0
+                                               << QStringLiteral("bilingual.mp4: wrote %1 from audio track 2 of 2 (eng)");
+    QTest::newRow("--audio-track 1") << args({"--audio-track", "1"}) << 0
+                                     << QStringLiteral("bilingual.mp4: 未检测到语音 (no speech found in audio track 1 "
+                                                       "of 2 (chi)); nothing written");
+    QTest::newRow("--audio-track 3") << args({"--audio-track=3"}) << 1
+                                     << QStringLiteral("bilingual.mp4: failed: no audio track 3: the video has 2 audio "
+                                                       "tracks");
+}
+
+void TestCliGenerate::theAudioTrackIsSaid()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, line);
+    clitest::Sandbox box;
+    QVERIFY(box.isValid());
+    QVERIFY(QFile::copy(m_bilingual, box.path(QStringLiteral("media/bilingual.mp4"))));
+
+    const clitest::RunResult result = box.run(QStringList{QStringLiteral("generate")} + options
+                                              + QStringList{QStringLiteral("../media/bilingual.mp4")});
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.describe()));
+    const QString srt = box.path(QStringLiteral("media/bilingual.srt"));
+    QVERIFY2(clitest::linesOf(result.err).contains(line.arg(srt)), qPrintable(result.describe()));
+    QCOMPARE(QFileInfo::exists(srt), line.contains(QStringLiteral("wrote")));
+    QCOMPARE(box.leftInTmp(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCliGenerate)

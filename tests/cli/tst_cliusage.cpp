@@ -11,7 +11,8 @@ namespace {
 
 // The syntax lines the usage text must show.
 const QStringList syntax = {
-    QStringLiteral("orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite] VIDEO..."),
+    QStringLiteral("orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]"),
+    QStringLiteral("[--audio-track N] [--normalize-loudness] VIDEO..."),
     QStringLiteral("orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]"),
     QStringLiteral("[--font NAME] [--size 1-50] [--spacing 0-10]"),
     QStringLiteral("[--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]"),
@@ -74,6 +75,9 @@ void TestCliUsage::usageErrors_data()
     row("burn with two videos", {"burn", "--subtitles", "talk.srt", "a.mp4", "b.mp4"}, "VIDEO");
     row("unknown option", {"generate", "--bogus", "talk.mp4"}, "bogus");
     row("option of the other command", {"generate", "--colour", "red", "talk.mp4"}, "--colour");
+    row("generate's option given to burn", burnWith({"--audio-track", "2"}), "--audio-track");
+    row("audio track 0", {"generate", "--audio-track", "0", "talk.mp4"}, "--audio-track");
+    row("audio track not a number", {"generate", "--audio-track=second", "talk.mp4"}, "--audio-track");
     row("missing value", {"generate", "talk.mp4", "--format"}, "--format");
     row("convert with one file", {"convert", "talk.srt"}, "OUTPUT");
     row("convert with three files", {"convert", "a.srt", "b.srt", "c.srt"}, "3 files");

@@ -19,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -174,6 +176,8 @@ private slots:
     void earlierResultChosenAsVideoIsKept();
     void encoderReportBecomesStatusLines();
     void cancelStopsFfmpegAndKeepsTheEarlierVideo();
+    void promptPaceFollowsTheReport();
+    void promptPaceCancel();
 
 private:
     QTemporaryDir m_fixtures;
@@ -453,9 +457,11 @@ void TestBurnInJob::failures_data()
         << m_clip << SubtitleRows{{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("好")},
                                   {injected, QStringLiteral("00:00:02.00"), QStringLiteral("坏")}}
         << marksStart << QStringLiteral("row 2 of the table: invalid time text \"%1\"").arg(injected) << false;
-    QTest::newRow("no video chosen") << QString() << editedRows << QByteArray() << QStringLiteral("/.mp4") << true;
+    // Refused before the document is written (tst_realworld has every such message).
+    QTest::newRow("no video chosen") << QString() << editedRows << QByteArray() << QStringLiteral("no video chosen")
+                                     << false;
     QTest::newRow("video missing") << m_fixtures.filePath(QStringLiteral("gone.mp4")) << editedRows << QByteArray()
-                                   << QStringLiteral("gone.mp4") << true;
+                                   << QStringLiteral("gone.mp4\" does not exist") << false;
     QTest::newRow("ffmpeg fails half way") << m_clip << editedRows << QByteArray("printf partial > \"$out\"\nexit 1")
                                            << QStringLiteral("status 1") << true;
     QTest::newRow("ffmpeg killed half way") << m_clip << editedRows
@@ -613,6 +619,70 @@ void TestBurnInJob::cancelStopsFfmpegAndKeepsTheEarlierVideo()
     QVERIFY(!QFileInfo::exists(partial));
     QCOMPARE(testsupport::readAll(earlier), QByteArray("an earlier burned video"));
     QCOMPARE(jobtest::folderEntries(Workspace::newVideoName()), QStringList{QFileInfo(earlier).fileName()});
+    QVERIFY(!recorder.progress().contains(QStringLiteral("100")));
+}
+
+// The command line's pace: no fixed wait at all, the bar follows ffmpeg's
+// encoded time, and the job ends with ffmpeg.
+void TestBurnInJob::promptPaceFollowsTheReport()
+{
+    testsupport::WorkDir dir;
+    const QString program = dir.filePath(QStringLiteral("fake-ffmpeg"));
+    QVERIFY(jobtest::writeFakeFfmpeg(program, "printf 'out_time_us=2500000\\nspeed=2x\\nprogress=continue\\n'\n"
+                                              "printf x > \"$out\"\n"
+                                              "while [ ! -e second ]; do sleep 0.01; done\n"
+                                              "printf 'out_time_us=5000000\\nspeed=2x\\nprogress=end\\n'\n"
+                                              "exit 0"));
+    Transcoder transcoder(program);
+    const auto stopStandIn = qScopeGuard([&transcoder] { transcoder.stopchildren(); });
+    jobtest::OutletRecorder recorder;
+    // The second block comes once the first has been shown.
+    std::atomic<bool> done = false;
+    std::thread user([&] {
+        while (!done && !recorder.statuses().value(0).startsWith(QStringLiteral("编码 00:02")))
+            QThread::msleep(5);
+        testsupport::writeAll(dir.filePath(QStringLiteral("second")), {});
+    });
+    jobtest::WaitLog waits;
+    BurnInJob job(transcoder, waits.sleeper(), BurnInPace::Prompt);
+    const QString failure = runJob(job, snapshotFor(m_clip, red, bottom, plainMode), recorder.outlet());
+    done = true;
+    user.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QCOMPARE(waits.waits(), QList<qint64>());
+    QCOMPARE(recorder.progress(), (QStringList{QStringLiteral("0"), QStringLiteral("20"), QStringLiteral("59"),
+                                               QStringLiteral("99"), QStringLiteral("100")}));
+    QCOMPARE(recorder.statuses(), (QStringList{QStringLiteral("编码 00:02 / 00:05，剩余约 00:01"), QString()}));
+    QCOMPARE(testsupport::readAll(Workspace::ffvideopath(m_clip)), QByteArray("x"));
+    QCOMPARE(transcoder.listedchildren(), std::size_t(0));
+}
+
+void TestBurnInJob::promptPaceCancel()
+{
+    testsupport::WorkDir dir;
+    const QString program = dir.filePath(QStringLiteral("fake-ffmpeg"));
+    QVERIFY(jobtest::writeFakeFfmpeg(program, "printf partial > \"$out\"\nexec sleep 600"));
+    Transcoder transcoder(program);
+    const auto stopStandIn = qScopeGuard([&transcoder] { transcoder.stopchildren(); });
+    jobtest::OutletRecorder recorder;
+    const QString partial = partialPath(Workspace::ffvideopath(m_clip));
+    std::atomic<bool> done = false;
+    std::thread user([&] {
+        while (!done && QFileInfo(partial).size() == 0)
+            QThread::msleep(5);
+        recorder.cancel(); // Ctrl+C while ffmpeg writes
+    });
+    jobtest::WaitLog waits;
+    BurnInJob job(transcoder, waits.sleeper(), BurnInPace::Prompt);
+    const QString failure = runJob(job, snapshotFor(m_clip, red, bottom, plainMode), recorder.outlet());
+    done = true;
+    user.join();
+
+    QCOMPARE(failure, QStringLiteral("cancelled"));
+    QCOMPARE(transcoder.listedchildren(), std::size_t(0));
+    QVERIFY(!QFileInfo::exists(partial));
+    QVERIFY(jobtest::folderEntries(Workspace::newVideoName()).isEmpty());
     QVERIFY(!recorder.progress().contains(QStringLiteral("100")));
 }
 

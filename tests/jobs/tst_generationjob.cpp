@@ -80,12 +80,6 @@ ControlSnapshot snapshotFor(const QString &video, const QString &mode)
     return snapshot;
 }
 
-QString generatedHeader(int spacing = 3)
-{
-    return jobtest::documentHeader(font, QStringLiteral("22"), QStringLiteral("&Hffffff"), QStringLiteral("&H0"),
-                                   spacing, QStringLiteral("2"));
-}
-
 // The progress of a run over n segments: 10, 20, the transcription's
 // 20 + 40/n steps (each the whole part of the running sum's whole part plus
 // one step), 80, 100.
@@ -129,7 +123,7 @@ private slots:
     void withoutCredentialsTimesStayEmpty();
     void unreadableVideoStopsAtTen_data();
     void unreadableVideoStopsAtTen();
-    void silentVideoGivesEmptyDocument();
+    void silentVideoFindsNoSpeech();
     void failingServiceLeavesTextsEmpty_data();
     void failingServiceLeavesTextsEmpty();
     void secondVideoShowsOnlyItsOwnTexts();
@@ -386,17 +380,23 @@ void TestGenerationJob::withoutCredentialsTimesStayEmpty()
 void TestGenerationJob::unreadableVideoStopsAtTen_data()
 {
     QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("no video chosen") << QString();
-    QTest::newRow("cancelled dialog") << QStringLiteral(".");
-    QTest::newRow("text named x.mp4") << m_text;
-    QTest::newRow("video without sound") << m_soundless;
-    QTest::newRow("missing file") << m_fixtures.filePath(QStringLiteral("gone.mp4"));
+    const auto quoted = [](const QString &path) { return QLatin1Char('"') + path + QLatin1Char('"'); };
+    QTest::newRow("no video chosen") << QString() << QStringLiteral("no video chosen");
+    QTest::newRow("cancelled dialog") << QStringLiteral(".")
+                                      << QStringLiteral("\".\" is a folder, not a video file");
+    QTest::newRow("text named x.mp4") << m_text << quoted(m_text) + QStringLiteral(" is not a video or audio file");
+    QTest::newRow("video without sound") << m_soundless
+                                         << QStringLiteral("no sound track: nothing to make subtitles from");
+    const QString gone = m_fixtures.filePath(QStringLiteral("gone.mp4"));
+    QTest::newRow("missing file") << gone << quoted(gone) + QStringLiteral(" does not exist");
 }
 
 void TestGenerationJob::unreadableVideoStopsAtTen()
 {
     QFETCH(QString, video);
+    QFETCH(QString, message);
     testsupport::WorkDir dir;
 
     // A burned video of an earlier job stays; everything else is emptied.
@@ -410,7 +410,7 @@ void TestGenerationJob::unreadableVideoStopsAtTen()
     jobtest::OutletRecorder recorder;
     const QString failure = runJob(job, snapshotFor(video, karaokeMode), recorder.outlet());
 
-    QVERIFY2(failure.contains(QLatin1Char('"') + video + QLatin1Char('"')), qPrintable(failure));
+    QCOMPARE(failure, message);
     QCOMPARE(recorder.journal(), QStringList{QStringLiteral("progress 10")});
     QVERIFY(waits.waits().isEmpty());
     QCOMPARE(m_server->requestCount(), 0);
@@ -422,7 +422,9 @@ void TestGenerationJob::unreadableVideoStopsAtTen()
     QCOMPARE(testsupport::readAll(Workspace::newVideoName() + QStringLiteral("/earlier.mp4")), QByteArray("kept"));
 }
 
-void TestGenerationJob::silentVideoGivesEmptyDocument()
+// No speech is no result: nothing reaches the table or the service, no
+// document is written, and the bar says 未检测到语音.
+void TestGenerationJob::silentVideoFindsNoSpeech()
 {
     testsupport::WorkDir dir;
 
@@ -430,19 +432,24 @@ void TestGenerationJob::silentVideoGivesEmptyDocument()
     jobtest::OutletRecorder recorder;
     jobtest::WaitLog waits(jobtest::journalInto(recorder));
     GenerationJob job(transcoder, recognition(), waits.sleeper());
-    const QString failure = runJob(job, snapshotFor(m_silent, karaokeMode), recorder.outlet());
+    GenerationResult result;
+    QString failure;
+    try {
+        result = job.producttextmain(snapshotFor(m_silent, karaokeMode), recorder.outlet());
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    QCOMPARE(recorder.journal(),
-             (QStringList{QStringLiteral("progress 10"), QStringLiteral("progress 20"), QStringLiteral("wait 1000"),
-                          QStringLiteral("progress 80"), QStringLiteral("rows 0"), QStringLiteral("wait 1000"),
-                          QStringLiteral("progress 100")}));
-    QCOMPARE(recorder.rowsSent(), QList<SubtitleRows>{SubtitleRows{}});
-    QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), generatedHeader());
+    QVERIFY(!result.speech);
+    QCOMPARE(recorder.journal(), (QStringList{QStringLiteral("progress 10"), QStringLiteral("progress 20"),
+                                              QStringLiteral("notice"), QStringLiteral("progress 100")}));
+    QCOMPARE(recorder.notices(), QStringList{QStringLiteral("未检测到语音")});
+    QVERIFY(recorder.rowsSent().isEmpty());
+    QVERIFY(jobtest::folderEntries(Workspace::newAssName()).isEmpty());
     QVERIFY(jobtest::folderEntries(Workspace::newWavName()).isEmpty());
     QCOMPARE(jobtest::folderEntries(Workspace::newDirName()), QStringList{QStringLiteral("quiet.wav")});
     QCOMPARE(m_server->requestCount(), 0);
-    QVERIFY(recorder.notices().isEmpty());
 }
 
 void TestGenerationJob::failingServiceLeavesTextsEmpty_data()

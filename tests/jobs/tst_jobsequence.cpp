@@ -145,15 +145,16 @@ void TestJobSequence::burnInKeepsOtherVideosAndReplacesItsOwn()
     // What a burn-in killed with the program leaves: cleaned up by the next one.
     QVERIFY(testsupport::writeAll(own + QStringLiteral(".part"), "half a video"));
 
-    // A burn-in that fails leaves its copy of the document beside the folders,
-    // and the earlier result of the same name as it was.
+    // A burn-in that fails leaves the earlier result of the same name as it
+    // was; one refused before ffmpeg runs writes no document at all.
     const Run failedOwn = burnin(transcoder, m_fixtures.filePath(QStringLiteral("clip.mp4.missing/clip.mp4")));
     QVERIFY(!failedOwn.failure.isEmpty());
     QCOMPARE(testsupport::readAll(own), QByteArray("a stale result of the same name"));
     const Run failed = burnin(transcoder, m_fixtures.filePath(QStringLiteral("gone.mp4")));
     QVERIFY(!failed.failure.isEmpty());
     QCOMPARE(failed.progress, (QStringList{QStringLiteral("0"), QStringLiteral("20")}));
-    QVERIFY(QFileInfo::exists(Workspace::styledAssCopyPath()));
+    QVERIFY(!QFileInfo::exists(Workspace::styledAssCopyPath()));
+    // What a burn-in killed with the program would leave beside the folders.
     QVERIFY(testsupport::writeAll(Workspace::styledAssCopyPath(), "left by the failed run"));
 
     const Run first = burnin(transcoder, m_clip);

@@ -28,6 +28,8 @@ private slots:
     void valuesAreVerbatimUtf8();
     void badFilesFailWithTheLine_data();
     void badFilesFailWithTheLine();
+    void normalizeLoudnessIsASwitch_data();
+    void normalizeLoudnessIsASwitch();
 };
 
 void SettingsTest::cleanup()
@@ -74,7 +76,8 @@ void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
     QSettings raw(path, QSettings::IniFormat);
     QStringList keys = raw.allKeys();
     keys.sort();
-    QCOMPARE(keys, (QStringList{"asr_ca_file", "asr_credentials", "asr_host", "font_directory", "home_page_url"}));
+    QCOMPARE(keys, (QStringList{"asr_ca_file", "asr_credentials", "asr_host", "font_directory", "home_page_url",
+                                "normalize_loudness"}));
 
     const AppSettings d = Settings::defaults();
     QCOMPARE(loaded.font_directory, d.font_directory);
@@ -82,6 +85,7 @@ void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
     QCOMPARE(loaded.asr_credentials, QStringList());
     QCOMPARE(loaded.asr_host, QString());
     QCOMPARE(loaded.asr_ca_file, QString());
+    QCOMPARE(loaded.normalize_loudness, false);
 }
 
 void SettingsTest::existingFileIsNotRewritten()
@@ -319,6 +323,8 @@ void SettingsTest::badFilesFailWithTheLine_data()
     QTest::newRow("a value of a million characters")
         << QByteArray("asr_host=a\nhome_page_url=https://h.test/" + QByteArray(1000000, 'x') + "\n")
         << ", line 2: the value of home_page_url is longer than 65536 characters";
+    QTest::newRow("normalize_loudness neither true nor false")
+        << QByteArray("[General]\nnormalize_loudness=yes\n") << ", line 2: normalize_loudness is either true or false";
     QTest::newRow("a file of 2 MB") << QByteArray(";" + QByteArray(2 * 1024 * 1024, 'x') + "\n") << " is larger than 1048576 bytes";
 }
 
@@ -339,6 +345,24 @@ void SettingsTest::badFilesFailWithTheLine()
         QVERIFY2(message.size() < 300, "the message quotes no value");
     }
     QCOMPARE(testsupport::readAll(path), text);
+}
+
+void SettingsTest::normalizeLoudnessIsASwitch_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("normalize");
+
+    QTest::newRow("missing: off") << QByteArray("[General]\nasr_host=a\n") << false;
+    QTest::newRow("true") << QByteArray("[General]\nnormalize_loudness=true\n") << true;
+    QTest::newRow("any case, blanks around") << QByteArray("normalize_loudness =  True \n") << true;
+    QTest::newRow("false") << QByteArray("[General]\nnormalize_loudness=FALSE\n") << false;
+}
+
+void SettingsTest::normalizeLoudnessIsASwitch()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, normalize);
+    QCOMPARE(Settings::parse(text, QStringLiteral("s.ini")).normalize_loudness, normalize);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

@@ -135,7 +135,7 @@ void TestTranscoder::oddPathsReachFfmpegUnchanged()
     QCOMPARE(header.sampleRate, 16000);
 
     const QString output = folder + QStringLiteral("/新 \"视频\" & out.mp4");
-    const ChildStatus status = waitForEnd(transcoder, transcoder.startburnin(video, output));
+    const ChildStatus status = waitForEnd(transcoder, transcoder.startburnin(video, transcoder.probemedia(video), output));
     QVERIFY2(status.succeeded(), qPrintable(status.message));
     QVERIFY(QFileInfo(output).size() > 0);
 
@@ -156,7 +156,7 @@ void TestTranscoder::burninWritesVideoWithSubtitles()
 
     Transcoder transcoder;
     const QString output = Workspace::ffvideopath(video);
-    const ChildHandle child = transcoder.startburnin(video, output);
+    const ChildHandle child = transcoder.startburnin(video, transcoder.probemedia(video), output);
     QVERIFY(!child.isNull());
     QList<qint64> sizes;
     const ChildStatus status = waitForEnd(transcoder, child, output, &sizes);
@@ -192,7 +192,7 @@ void TestTranscoder::burninReplacesOlderOutput()
     QVERIFY(testsupport::writeAll(output, "an older result"));
 
     Transcoder transcoder;
-    const ChildStatus status = waitForEnd(transcoder, transcoder.startburnin(video, output));
+    const ChildStatus status = waitForEnd(transcoder, transcoder.startburnin(video, transcoder.probemedia(video), output));
     QVERIFY2(status.succeeded(), qPrintable(status.message));
     QVERIFY(probeDuration(output) > 0.5);
 }
@@ -231,7 +231,8 @@ void TestTranscoder::burninFailures()
 
     Transcoder transcoder;
     const QString output = Workspace::ffvideopath(video);
-    const ChildStatus status = waitForEnd(transcoder, transcoder.startburnin(video, output));
+    // What nothing could be learnt about is burnt with the generic mapping.
+    const ChildStatus status = waitForEnd(transcoder, transcoder.startburnin(video, MediaInfo(), output));
 
     QVERIFY(status.started);
     QVERIFY(status.exited);
@@ -253,7 +254,7 @@ void TestTranscoder::burninThatCannotStart()
 
     Transcoder transcoder(QStringLiteral("no-such-transcoder-program"));
     const QString output = Workspace::ffvideopath(video);
-    const ChildHandle child = transcoder.startburnin(video, output);
+    const ChildHandle child = transcoder.startburnin(video, MediaInfo(), output);
 
     QVERIFY(transcoder.hasexited(child));
     const ChildStatus status = transcoder.status(child);
@@ -280,7 +281,7 @@ void TestTranscoder::burninRefusesToOverwriteItsInput()
     Transcoder transcoder;
     // The same file under another spelling of its path.
     const QString sameFile = dir.filePath(QStringLiteral("新视频/../新视频/talk.mp4"));
-    const ChildHandle child = transcoder.startburnin(video, sameFile);
+    const ChildHandle child = transcoder.startburnin(video, MediaInfo(), sameFile);
 
     QVERIFY(transcoder.hasexited(child));
     QVERIFY(!transcoder.status(child).started);
@@ -309,7 +310,7 @@ void TestTranscoder::stopchildrenEndsOnlyOwnChildren()
 
     Transcoder transcoder;
     const QString output = Workspace::ffvideopath(ownInput);
-    const ChildHandle child = transcoder.startburnin(ownInput, output);
+    const ChildHandle child = transcoder.startburnin(ownInput, MediaInfo(), output);
     const int ownWriter = openWriterOnceRead(ownInput, [&] { return !transcoder.hasexited(child); });
     QVERIFY(ownWriter >= 0);
     QVERIFY(!transcoder.hasexited(child));

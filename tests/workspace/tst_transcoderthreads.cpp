@@ -74,7 +74,8 @@ void TestTranscoderThreads::concurrentExtractionsAndBurnin()
     }
 
     Transcoder transcoder;
-    const ChildHandle burnin = transcoder.startburnin(videos.first(), Workspace::ffvideopath(videos.first()));
+    const ChildHandle burnin = transcoder.startburnin(videos.first(), transcoder.probemedia(videos.first()),
+                                                       Workspace::ffvideopath(videos.first()));
     std::vector<QString> failures(count);
     std::vector<std::thread> jobs;
     for (int i = 0; i < count; ++i) {
