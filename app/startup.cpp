@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
+#include <xcb/xcb.h>
 
 namespace Startup {
 
@@ -79,6 +80,29 @@ bool settleIn(const Placement &placement)
     if (!QFileInfo(system).exists() && !QFileInfo(system).isSymLink())
         QFile::link(placement.pictures, system);
     return true;
+}
+
+bool displayAvailable(QString *why)
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0);
+    if (platform.startsWith(QLatin1String("wayland"))) {
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            return true;
+        *why = QStringLiteral("WAYLAND_DISPLAY is not set");
+        return false;
+    }
+    if (!platform.isEmpty() && platform != QLatin1String("xcb"))
+        return true; // offscreen, vnc, eglfs...: nothing to find beforehand
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        *why = QStringLiteral("DISPLAY is not set");
+        return false;
+    }
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool open = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!open)
+        *why = QStringLiteral("the display %1 cannot be opened").arg(qEnvironmentVariable("DISPLAY"));
+    return open;
 }
 
 QString videoArgument(const QStringList &arguments)

@@ -50,6 +50,11 @@ bool settleIn(const Placement &placement);
 // absolute against the current directory; empty when there is none.
 QString videoArgument(const QStringList &arguments);
 
+// Whether the window can be shown here: the toolkit's platform (xcb unless
+// QT_QPA_PLATFORM says otherwise) finds its display. Without one the toolkit
+// would abort; the program says so and ends instead. `why` says what is missing.
+bool displayAvailable(QString *why);
+
 // What the program does between its application object and its event loop:
 // settles in its working folder, claims a slot there (windows sharing the
 // folder never touch each other's job files), reads the settings, builds the

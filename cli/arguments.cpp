@@ -93,7 +93,7 @@ QString absolute(const QString &given, const QDir &current)
 
 struct Options {
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
-    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}};
+    QCommandLineOption version{QStringLiteral("version")};
     QCommandLineOption format{QStringLiteral("format"), QString(), QStringLiteral("srt|ass|both")};
     QCommandLineOption outputDir{QStringLiteral("output-dir"), QString(), QStringLiteral("DIR")};
     QCommandLineOption overwrite{QStringLiteral("overwrite")};
@@ -170,6 +170,7 @@ GenerateRequest generateRequest(const QCommandLineParser &parser, const Options 
         if (video.isEmpty())
             throw UsageError(QStringLiteral("an empty VIDEO name"));
         request.videos << absolute(video, current);
+        request.given << video;
     }
     return request;
 }
@@ -205,6 +206,7 @@ BurnRequest burnRequest(const QCommandLineParser &parser, const Options &options
     if (videos.first().isEmpty())
         throw UsageError(QStringLiteral("an empty VIDEO name"));
     request.video = absolute(videos.first(), current);
+    request.givenVideo = videos.first();
     return request;
 }
 
@@ -283,6 +285,12 @@ QString usage()
 
 CommandRequest parse(const QStringList &arguments, const QString &currentDir)
 {
+    // The command comes first; an option before it is a slip, not a request.
+    static const QStringList alone = {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--version")};
+    if (!arguments.isEmpty() && arguments.first().startsWith(QLatin1Char('-')) && !alone.contains(arguments.first()))
+        throw UsageError(QStringLiteral("\"%1\" before the command: the command (generate, burn or convert) comes "
+                                        "first, its options after it")
+                             .arg(arguments.first()));
     const Options options;
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
@@ -324,10 +332,9 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
 
 bool wanted(const QString &firstArgument)
 {
-    static const QStringList exact = {generateCommand,         burnCommand,        convertCommand,
-                                      QStringLiteral("--help"), QStringLiteral("-h"),  QStringLiteral("--version"),
-                                      QStringLiteral("-v")};
-    if (exact.contains(firstArgument))
+    static const QStringList exact = {generateCommand, burnCommand, convertCommand};
+    // An option first is the command line's: help, version, or a usage error.
+    if (exact.contains(firstArgument) || firstArgument.startsWith(QLatin1Char('-')))
         return true;
     // A bare word is a mistyped command, unless it names a file: a video
     // without a suffix, for the window.

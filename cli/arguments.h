@@ -20,6 +20,7 @@ public:
 //          [--audio-track N] [--normalize-loudness] VIDEO...
 struct GenerateRequest {
     QStringList videos; // absolute, in the order given
+    QStringList given;  // the same videos as they were typed, for the lines
     bool srt = true;
     bool ass = false;
     QString outputDir; // absolute; empty: beside each video
@@ -34,8 +35,9 @@ ControlSnapshot initialControls();
 
 // burn --subtitles FILE [--output FILE.mp4] [--overwrite] [style options] VIDEO
 struct BurnRequest {
-    QString video;     // absolute
-    QString subtitles; // absolute
+    QString video;      // absolute
+    QString givenVideo; // as it was typed, for the lines
+    QString subtitles;  // absolute
     QString output;    // absolute; empty: <video folder>/<stem>.subtitled.mp4
     bool overwrite = false;
     // The style options as the window's controls would hold them (their
@@ -66,14 +68,16 @@ QString usage();
 // Reads the arguments after the program's name. Throws UsageError on an
 // unknown command or option, an option of another command, a value out of
 // its range or list, a missing VIDEO or --subtitles, or a convert without
-// exactly INPUT and OUTPUT or with an OUTPUT of another suffix. --help and --version
-// win over everything else that parses.
+// exactly INPUT and OUTPUT or with an OUTPUT of another suffix, and on a first
+// word that is an option other than --help, -h and --version. --help and
+// --version win over everything else that parses.
 CommandRequest parse(const QStringList &arguments, const QString &currentDir);
 
 // Whether the first argument asks for the command line rather than the
-// window: one of the commands, --help, -h, --version, -v, or any other bare
-// word (letters, digits, '-' and '_', not starting with '-'), which can only
-// be a mistyped command; paths and the toolkit's own options open the window.
+// window: one of the commands, anything starting with '-' (--help, -h and
+// --version; any other is a usage error), or any other bare word (letters,
+// digits, '-' and '_'), which can only be a mistyped command; a path opens
+// the window with that video.
 bool wanted(const QString &firstArgument);
 
 } // namespace CommandArguments

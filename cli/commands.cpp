@@ -15,14 +15,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QVariant>
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <vector>
 
 // Each video runs under the printer's line; the jobs' own code does the work.
 
 namespace {
+
+// One file under two paths (links included), or one path twice.
+bool samefile(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(a) == QDir::cleanPath(b) || Workspace::samefile(a, b);
+}
 
 // Throws CommandError naming the first path at which anything exists (a
 // dangling link included).
@@ -40,11 +48,11 @@ void refuseExisting(const QStringList &paths)
 // Runs `work` for one video: its summary ends the video's line, a failure is
 // said on a line of its own with the exception's message. Returns whether it
 // succeeded.
-bool runOne(CommandContext &context, const QString &video, const std::function<QString()> &work)
+bool runOne(CommandContext &context, const QString &label, const std::function<QString()> &work)
 {
-    // Named by its file name: the progress lines stay short, and the
-    // messages of a failure name the whole path.
-    context.printer.begin(QFileInfo(video).fileName());
+    // Named as it was given: two videos of one name in different folders
+    // stay apart, and the messages of a failure name the whole path.
+    context.printer.begin(label);
     try {
         context.printer.done(work());
         return true;
@@ -179,11 +187,40 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
                                     .arg(Settings::filePath(), QString::fromUtf8(error.what())));
         return ExitStatus::failed;
     }
+    // The output folder is made before any video's work: a paid
+    // recognition must never be thrown away for want of it.
+    if (!request.outputDir.isEmpty() && !QDir().mkpath(request.outputDir)) {
+        context.printer.message(QStringLiteral("orvendel-subtitler: cannot create the output folder %1").arg(request.outputDir));
+        return ExitStatus::failed;
+    }
+    // Two videos of one run never write the same file: the later one fails
+    // before any work, whatever --overwrite says.
+    QHash<QString, int> writer; // output path -> the video that writes it
+    std::vector<QString> clash(size_t(request.videos.size()));
+    for (int i = 0; i < request.videos.size(); ++i) {
+        for (const QString &path : filesFor(request, request.videos.at(i)).all()) {
+            const QString key = QDir::cleanPath(path);
+            if (const auto earlier = writer.constFind(key); earlier != writer.constEnd()) {
+                if (clash[size_t(i)].isEmpty())
+                    clash[size_t(i)] = QStringLiteral("%1 would be written by %2 too, after %3 in this run; give them different "
+                                              "names or output folders")
+                                   .arg(path, request.given.value(i), request.given.value(*earlier));
+            } else {
+                writer.insert(key, i);
+            }
+        }
+    }
     int failures = 0;
-    for (const QString &video : request.videos) {
+    for (int i = 0; i < request.videos.size(); ++i) {
         if (context.stop.stop_requested())
             break;
-        if (!runOne(context, video, [&] { return generateOne(request, video, setup, context); }))
+        const QString &video = request.videos.at(i);
+        const bool done = runOne(context, request.given.value(i, video), [&] {
+            if (!clash[size_t(i)].isEmpty())
+                throw CommandError(clash[size_t(i)]);
+            return generateOne(request, video, setup, context);
+        });
+        if (!done)
             ++failures;
     }
     if (context.stop.stop_requested())
@@ -217,6 +254,13 @@ SubtitleRows importTelling(const QString &path, CommandContext &context)
 QString burnOne(const BurnRequest &request, CommandContext &context)
 {
     const QString output = request.output.isEmpty() ? defaultOutput(request.video) : request.output;
+    // Never over what the run reads, whatever --overwrite says.
+    if (samefile(output, request.video))
+        throw CommandError(QStringLiteral("--output %1 is the video to burn; it is never written over: give another "
+                                          "--output").arg(output));
+    if (samefile(output, request.subtitles))
+        throw CommandError(QStringLiteral("--output %1 is the subtitle file given with --subtitles; it is never "
+                                          "written over: give another --output").arg(output));
     if (!request.overwrite)
         refuseExisting({output});
     const QString folder = QFileInfo(output).absolutePath();
@@ -238,7 +282,8 @@ QString burnOne(const BurnRequest &request, CommandContext &context)
 
 int runBurn(const BurnRequest &request, CommandContext &context)
 {
-    const bool burned = runOne(context, request.video, [&] { return burnOne(request, context); });
+    const bool burned = runOne(context, request.givenVideo.isEmpty() ? request.video : request.givenVideo,
+                               [&] { return burnOne(request, context); });
     if (context.stop.stop_requested())
         return ExitStatus::interrupted;
     return burned ? ExitStatus::done : ExitStatus::failed;
@@ -246,11 +291,6 @@ int runBurn(const BurnRequest &request, CommandContext &context)
 
 namespace {
 
-// One file under two paths (links included), or one path twice.
-bool samefile(const QString &a, const QString &b)
-{
-    return QDir::cleanPath(a) == QDir::cleanPath(b) || Workspace::samefile(a, b);
-}
 
 QString convertOne(const ConvertRequest &request, CommandContext &context)
 {
@@ -267,7 +307,7 @@ QString convertOne(const ConvertRequest &request, CommandContext &context)
 
 int runConvert(const ConvertRequest &request, CommandContext &context)
 {
-    const bool converted = runOne(context, request.input, [&] { return convertOne(request, context); });
+    const bool converted = runOne(context, QFileInfo(request.input).fileName(), [&] { return convertOne(request, context); });
     if (context.stop.stop_requested())
         return ExitStatus::interrupted;
     return converted ? ExitStatus::done : ExitStatus::failed;

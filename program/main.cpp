@@ -4,6 +4,7 @@
 #include "startup.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -17,6 +18,15 @@ int main(int argc, char *argv[])
     if (CommandLine::wanted(argc, argv))
         return CommandLine::run(argc, argv);
 
+    // The toolkit aborts without a display; say so instead.
+    QString why;
+    if (!Startup::displayAvailable(&why)) {
+        std::fprintf(stderr,
+                     "orvendel-subtitler: no display found (%s): the window cannot open; "
+                     "the command line works without one (orvendel-subtitler --help)\n",
+                     qUtf8Printable(why));
+        return 1;
+    }
     QApplication app(argc, argv);
     Startup::WindowStart start = Startup::startwindow(programDir, QCoreApplication::arguments());
     if (!start.window)

@@ -291,7 +291,7 @@ void TestCliBurn::subtitleFilesAsFound()
                                          QStringLiteral("2"))
                      + events);
     } else {
-        QVERIFY2(lines.contains(QStringLiteral("clip.mp4: failed: ") + failure), qPrintable(result.describe()));
+        QVERIFY2(lines.contains(QStringLiteral("../media/clip.mp4: failed: ") + failure), qPrintable(result.describe()));
         QVERIFY(!QFileInfo::exists(kept));
         QCOMPARE(jobtest::folderEntries(box.media()), (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("talk.srt")}));
     }
@@ -314,9 +314,11 @@ void TestCliBurn::existingFilesAreKept_data()
     row("named output kept", args({"--output", "../media/mine.mp4"}), "media/mine.mp4", 1, "media/mine.mp4");
     row("dangling link kept", args({"--output", "../media/link.mp4"}), "media/link.mp4", 1, "media/link.mp4");
     row("overwrite replaces", args({"--overwrite"}), "media/clip.subtitled.mp4", 0, "");
-    // The job's own check: the source is never its own output.
+    // What the run reads is never its output, whatever --overwrite says.
     row("the video as its own output", args({"--output", "../media/clip.mp4", "--overwrite"}), "", 1,
         "media/clip.mp4");
+    row("the subtitles as the output", args({"--output", "../media/talk.srt", "--overwrite"}), "", 1,
+        "media/talk.srt");
     row("missing subtitles file", args({"--subtitles", "../media/none.srt"}), "", 1, "media/none.srt");
     row("missing output folder", args({"--output", "../none/clip.mp4"}), "", 1, "none");
 }
@@ -338,6 +340,7 @@ void TestCliBurn::existingFilesAreKept()
     else if (!existing.isEmpty())
         QVERIFY(testsupport::writeAll(box.path(existing), earlier));
     const QByteArray video = testsupport::readAll(box.path(QStringLiteral("media/clip.mp4")));
+    const QByteArray subtitles = testsupport::readAll(box.path(QStringLiteral("media/talk.srt")));
 
     QStringList arguments = {QStringLiteral("burn")};
     if (!options.contains(QStringLiteral("--subtitles")))
@@ -347,6 +350,9 @@ void TestCliBurn::existingFilesAreKept()
     QVERIFY2(result.exitCode == exitCode, qPrintable(result.describe()));
 
     QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/clip.mp4"))), video);
+    QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/talk.srt"))), subtitles);
+    if (named.startsWith(QStringLiteral("media/clip.mp4")) || named.startsWith(QStringLiteral("media/talk.srt")))
+        QVERIFY2(result.err.contains("failed: --output " + box.path(named).toUtf8() + " is the "), qPrintable(result.describe()));
     if (exitCode == 0) {
         QCOMPARE(testsupport::readAll(box.path(existing)), QByteArray("burned"));
     } else {
@@ -456,16 +462,16 @@ void TestCliBurn::terminalRedrawsOneLine()
 
     // The terminal turns each "\n" into "\r\n".
     const QString text = QString::fromUtf8(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QVERIFY2(text.contains(QStringLiteral("\r\033[Kclip.mp4  burning the subtitles in  ")), qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("clip.mp4: burning the subtitles in (")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\r\033[K../media/clip.mp4  20%  ")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("../media/clip.mp4: burning the subtitles in (")), qPrintable(text));
     // Every redraw fits the 49 columns left of the cursor; the report shows
     // whole, with the time left, and the bar follows the encoded time.
     // (The closing line is a line of its own, which may wrap.)
     const QStringList redraws = text.split(QStringLiteral("\r\033[K"));
     for (const QString &redraw : redraws)
         QVERIFY2(redraw.contains(QLatin1Char('\n')) || columnsOf(redraw) <= 49, qPrintable(redraw));
-    QVERIFY2(redraws.contains(QStringLiteral("clip.mp4  59%  编码 00:02 / 00:05，剩余约 00:01")), qPrintable(text));
-    const QString last = QStringLiteral("\r\033[Kclip.mp4: wrote %1\n")
+    QVERIFY2(redraws.contains(QStringLiteral("../m…p.mp4  59%  编码 00:02 / 00:05，剩余约 00:01")), qPrintable(text));
+    const QString last = QStringLiteral("\r\033[K../media/clip.mp4: wrote %1\n")
                              .arg(box.path(QStringLiteral("media/clip.subtitled.mp4")));
     QVERIFY2(text.endsWith(last), qPrintable(text));
 }
@@ -530,7 +536,8 @@ void TestCliBurn::realWorldFiles()
                 QString(), wrapper);
     QVERIFY2(result.exitCode == exitCode, qPrintable(result.describe()));
     const QStringList lines = clitest::linesOf(result.err);
-    QVERIFY2(lines.contains(QString(line).replace(QStringLiteral("%1"), video).replace(QStringLiteral("%2"), output)),
+    QVERIFY2(lines.contains(QStringLiteral("../media/")
+                            + QString(line).replace(QStringLiteral("%1"), video).replace(QStringLiteral("%2"), output)),
              qPrintable(result.describe()));
     if (exitCode == 0) {
         QCOMPARE(realworld::describe(realworld::streamsOf(output)), streams);
@@ -539,7 +546,7 @@ void TestCliBurn::realWorldFiles()
     }
     if (name == QLatin1String("broken.mp4")) {
         static const QRegularExpression warning(
-            QStringLiteral("^broken\\.mp4: warning: 视频文件可能已损坏，结果已保留：ffmpeg: stream [0-9]+, offset "
+            QStringLiteral("^\\.\\./media/broken\\.mp4: warning: 视频文件可能已损坏，结果已保留：ffmpeg: stream [0-9]+, offset "
                            "0x[0-9a-f]+: partial file; the burned video lasts [0-9.]+ s of the source's 4\\.0 s$"));
         QVERIFY2(lines.filter(warning).size() == 1, qPrintable(result.describe()));
     } else {
@@ -583,9 +590,9 @@ void TestCliBurn::reportLinesWithoutATerminal()
     result.err.prepend(said);
     QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
     const QStringList lines = clitest::linesOf(result.err);
-    QVERIFY2(lines.contains(QStringLiteral("clip.mp4: burning the subtitles in (20%) 编码 00:02 / 00:05，剩余约 00:01")),
+    QVERIFY2(lines.contains(QStringLiteral("../media/clip.mp4: burning the subtitles in (20%) 编码 00:02 / 00:05，剩余约 00:01")),
              qPrintable(result.describe()));
-    QVERIFY2(lines.contains(QStringLiteral("clip.mp4: wrote %1").arg(box.path(QStringLiteral("media/clip.subtitled.mp4")))),
+    QVERIFY2(lines.contains(QStringLiteral("../media/clip.mp4: wrote %1").arg(box.path(QStringLiteral("media/clip.subtitled.mp4")))),
              qPrintable(result.describe()));
 }
 

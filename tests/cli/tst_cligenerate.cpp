@@ -105,6 +105,8 @@ private slots:
     void interruptDuringRecognition();
     void videosWithoutSpeechGetNoFile_data();
     void videosWithoutSpeechGetNoFile();
+    void oneOutputForTwoVideos();
+    void outputFolderCheckedFirst();
     void theAudioTrackIsSaid_data();
     void theAudioTrackIsSaid();
 
@@ -247,14 +249,14 @@ void TestCliGenerate::writesTheChosenFiles()
     const QStringList lines = clitest::linesOf(result.err);
     for (const char *step : {"extracting the sound track (10%)", "finding the speech (10%)",
                              "recognising the speech (20%)", "writing the subtitles (59%)"})
-        QVERIFY2(lines.contains(QStringLiteral("talk.mp4: ") + QString::fromUtf8(step)), qPrintable(result.describe()));
+        QVERIFY2(lines.contains(QStringLiteral("../media/talk.mp4: ") + QString::fromUtf8(step)), qPrintable(result.describe()));
     QStringList paths;
     for (const QString &name : written)
         if (name != QStringLiteral("talk.mp4"))
             paths << box.path(folder + QLatin1Char('/') + name);
     if (paths.size() == 2)
         paths = QStringList{paths.at(1), paths.at(0)}; // .srt first, as the lines say
-    QVERIFY2(lines.contains(QStringLiteral("talk.mp4: wrote ") + paths.join(QStringLiteral(" and "))),
+    QVERIFY2(lines.contains(QStringLiteral("../media/talk.mp4: wrote ") + paths.join(QStringLiteral(" and "))),
              qPrintable(result.describe()));
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
     QCOMPARE(box.leftInTmp(), QStringList());
@@ -282,7 +284,7 @@ void TestCliGenerate::brokenVideoFailsAloneInABatch()
 
     // Refused before ffmpeg runs, in plain words; ffmpeg's banner stays out.
     const QStringList failures = clitest::linesOf(result.err).filter(QStringLiteral(": failed: "));
-    QCOMPARE(failures, QStringList{QStringLiteral("broken.mp4: failed: \"%1\" is not a video or audio file")
+    QCOMPARE(failures, QStringList{QStringLiteral("../media/broken.mp4: failed: \"%1\" is not a video or audio file")
                                        .arg(box.path(QStringLiteral("media/broken.mp4")))});
     QVERIFY2(!result.err.contains("ffmpeg version"), qPrintable(result.describe()));
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
@@ -332,7 +334,7 @@ void TestCliGenerate::existingOutputsAreKept()
         QCOMPARE(m_server->requestCount(), 3);
         QCOMPARE(QFileInfo::exists(box.path(QStringLiteral("media/talk.srt"))), existing == QStringLiteral("talk.srt"));
         const QStringList failures = clitest::linesOf(result.err).filter(QStringLiteral(": failed: "));
-        QVERIFY2(failures.size() == 1 && failures.first().startsWith(QStringLiteral("talk.mp4: failed: "))
+        QVERIFY2(failures.size() == 1 && failures.first().startsWith(QStringLiteral("../media/talk.mp4: failed: "))
                      && failures.first().contains(path),
                  qPrintable(result.describe()));
     }
@@ -408,15 +410,58 @@ void TestCliGenerate::videosWithoutSpeechGetNoFile()
     const QStringList lines = clitest::linesOf(result.err);
     const QString srt = box.path(QStringLiteral("media/") + Workspace::stem(name) + QStringLiteral(".srt"));
     if (speech) {
-        QVERIFY2(lines.contains(name + QStringLiteral(": wrote ") + srt), qPrintable(result.describe()));
+        QVERIFY2(lines.contains(QStringLiteral("../media/") + name + QStringLiteral(": wrote ") + srt), qPrintable(result.describe()));
         QVERIFY(QFileInfo(srt).size() > 0);
     } else {
-        QVERIFY2(lines.contains(name + QStringLiteral(": 未检测到语音 (no speech found); nothing written")),
+        QVERIFY2(lines.contains(QStringLiteral("../media/") + name + QStringLiteral(": 未检测到语音 (no speech found); nothing written")),
                  qPrintable(result.describe()));
         QVERIFY(!QFileInfo::exists(srt));
         QVERIFY2(!result.err.contains("warning: 未检测到语音"), qPrintable(result.describe()));
     }
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+// Two videos of one name in different folders would write one file: the
+// later one fails before any work, named as given, whatever --overwrite says.
+void TestCliGenerate::oneOutputForTwoVideos()
+{
+    clitest::Sandbox box;
+    QVERIFY(prepare(box));
+    QVERIFY(QDir().mkpath(box.path(QStringLiteral("media/b"))));
+    QVERIFY(QFile::copy(m_talk, box.path(QStringLiteral("media/b/talk.mp4"))));
+
+    const clitest::RunResult result = box.run(
+        args({"generate", "--overwrite", "--output-dir", "../out", "../media/talk.mp4", "../media/b/talk.mp4"}));
+    QVERIFY2(result.exitCode == 1, qPrintable(result.describe()));
+    const QString srt = box.path(QStringLiteral("out/talk.srt"));
+    QCOMPARE(testsupport::readAll(srt), m_srt);
+    QCOMPARE(m_server->requestCount(), 3); // the first video's segments alone
+    const QStringList lines = clitest::linesOf(result.err);
+    QVERIFY2(lines.contains(QStringLiteral("../media/talk.mp4: wrote ") + srt), qPrintable(result.describe()));
+    QVERIFY2(lines.contains(QStringLiteral("../media/b/talk.mp4: failed: %1 would be written by ../media/b/talk.mp4 "
+                                           "too, after ../media/talk.mp4 in this run; give them different names or "
+                                           "output folders")
+                                .arg(srt)),
+             qPrintable(result.describe()));
+    QVERIFY2(!result.err.contains("../media/b/talk.mp4: extracting"), qPrintable(result.describe()));
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+// An output folder that cannot be made fails the run at once, before any
+// video is extracted or sent to the service.
+void TestCliGenerate::outputFolderCheckedFirst()
+{
+    clitest::Sandbox box;
+    QVERIFY(prepare(box));
+    const QString folder = box.path(QStringLiteral("media/talk.mp4/out"));
+    const clitest::RunResult result =
+        box.run(args({"generate", "--output-dir", "../media/talk.mp4/out", "../media/talk.mp4"}));
+    QVERIFY2(result.exitCode == 1, qPrintable(result.describe()));
+    QCOMPARE(clitest::linesOf(result.err),
+             (QStringList{QStringLiteral("orvendel-subtitler: cannot create the output folder %1").arg(folder), QString()}));
+    QCOMPARE(m_server->requestCount(), 0);
+    QCOMPARE(jobtest::folderEntries(box.media()), QStringList{QStringLiteral("talk.mp4")});
     QCOMPARE(box.leftInTmp(), QStringList());
 }
 
@@ -428,12 +473,12 @@ void TestCliGenerate::theAudioTrackIsSaid_data()
 
     // The silent Chinese track comes first, the spoken English one is flagged.
     QTest::newRow("the default-flagged track") << QStringList() << 0
-                                               << QStringLiteral("bilingual.mp4: wrote %1 from audio track 2 of 2 (eng)");
+                                               << QStringLiteral("../media/bilingual.mp4: wrote %1 from audio track 2 of 2 (eng)");
     QTest::newRow("--audio-track 1") << args({"--audio-track", "1"}) << 0
-                                     << QStringLiteral("bilingual.mp4: 未检测到语音 (no speech found in audio track 1 "
+                                     << QStringLiteral("../media/bilingual.mp4: 未检测到语音 (no speech found in audio track 1 "
                                                        "of 2 (chi)); nothing written");
     QTest::newRow("--audio-track 3") << args({"--audio-track=3"}) << 1
-                                     << QStringLiteral("bilingual.mp4: failed: no audio track 3: the video has 2 audio "
+                                     << QStringLiteral("../media/bilingual.mp4: failed: no audio track 3: the video has 2 audio "
                                                        "tracks");
 }
 

@@ -45,6 +45,7 @@ private slots:
     void usageErrors();
     void helpAndVersion_data();
     void helpAndVersion();
+    void windowWithoutADisplay();
     void unreadableSettingsFailTheRun_data();
     void unreadableSettingsFailTheRun();
 };
@@ -86,6 +87,10 @@ void TestCliUsage::usageErrors_data()
     row("option of another command to convert", {"convert", "--format", "srt", "a.srt", "b.ass"}, "--format");
     row("unknown command", {"frobnicate", "talk.mp4"}, "frobnicate");
     row("mistyped command", {"genrate", "talk.mp4"}, "genrate");
+    row("an option before the command", {"--overwrite", "generate", "talk.mp4"}, "--overwrite");
+    row("an unknown option alone", {"--bogus"}, "--bogus");
+    row("-V", {"-V"}, "-V");
+    row("-v", {"-v"}, "-v");
 }
 
 void TestCliUsage::usageErrors()
@@ -119,7 +124,6 @@ void TestCliUsage::helpAndVersion_data()
         << QStringList{QStringLiteral("burn"), QStringLiteral("--size"), QStringLiteral("99"), QStringLiteral("-h")}
         << false;
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << true;
-    QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << true;
 }
 
 void TestCliUsage::helpAndVersion()
@@ -138,6 +142,23 @@ void TestCliUsage::helpAndVersion()
         QVERIFY2(showsUsage(result.out), qPrintable(result.describe()));
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
     QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+// Without a display the window is not tried: one line says why, exit 1,
+// nothing made.
+void TestCliUsage::windowWithoutADisplay()
+{
+    clitest::Sandbox box;
+    QVERIFY(box.isValid());
+    for (const QStringList &arguments : {QStringList{}, QStringList{QStringLiteral("../media/talk.mp4")}}) {
+        const clitest::RunResult result = box.run(arguments);
+        QVERIFY2(result.exitCode == 1, qPrintable(result.describe()));
+        QVERIFY2(result.out.isEmpty(), qPrintable(result.describe()));
+        const QStringList lines = clitest::linesOf(result.err);
+        QVERIFY2(lines.size() == 2 && lines.last().isEmpty() && lines.first().startsWith(QStringLiteral("orvendel-subtitler: no display found")),
+                 qPrintable(result.describe()));
+        QCOMPARE(box.cwdListing(), box.cwdAtStart());
+    }
 }
 
 void TestCliUsage::unreadableSettingsFailTheRun_data()
