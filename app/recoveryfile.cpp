@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <QDir>
 
 namespace RecoveryFile {
@@ -42,7 +44,7 @@ QString path()
 
 bool isRecoveryFile(const QString &file)
 {
-    static const QRegularExpression name(QStringLiteral("^recovery(-\\d{8}-\\d{6})?\\.ass$"));
+    static const QRegularExpression name(QStringLiteral("^recovery(-\\d{8}-\\d{6}(-\\d+)?)?\\.ass$"));
     if (!name.match(QFileInfo(file).fileName()).hasMatch())
         return false;
     // Only the working folder's own: an ordinary file of that name elsewhere
@@ -54,12 +56,23 @@ bool isRecoveryFile(const QString &file)
 QStringList setAsideCopies(const QString &file)
 {
     const QFileInfo info(file);
-    static const QRegularExpression name(QStringLiteral("^recovery-\\d{8}-\\d{6}\\.ass$"));
-    QStringList copies;
-    for (const QString &entry : QDir(info.absolutePath()).entryList(QDir::Files, QDir::Name))
-        if (name.match(entry).hasMatch())
-            copies << info.absolutePath() + QLatin1Char('/') + entry;
-    return copies; // oldest first: the names hold the date and time
+    static const QRegularExpression name(QStringLiteral("^recovery-(\\d{8}-\\d{6})(?:-(\\d+))?\\.ass$"));
+    // Oldest first: by the date and time in the name, then the number that
+    // two copies of one second carry (none counts as 1).
+    QList<QPair<QString, QString>> copies;
+    for (const QString &entry : QDir(info.absolutePath()).entryList(QDir::Files)) {
+        const QRegularExpressionMatch match = name.match(entry);
+        if (match.hasMatch()) {
+            const int number = match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
+            copies.append({match.captured(1) + QStringLiteral("-%1").arg(number, 4, 10, QLatin1Char('0')),
+                           info.absolutePath() + QLatin1Char('/') + entry});
+        }
+    }
+    std::sort(copies.begin(), copies.end());
+    QStringList paths;
+    for (const auto &copy : copies)
+        paths << copy.second;
+    return paths;
 }
 
 State read(const QString &file)
@@ -127,8 +140,19 @@ QString setAside(const QString &file)
         }
     }
     const QFileInfo info(file);
-    const QString aside = info.absolutePath() + QStringLiteral("/recovery-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".ass");
+    const QString stamp = info.absolutePath() + QStringLiteral("/recovery-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // Copies of one second get a number after the highest kept, so that the
+    // names keep their order; an older copy is never replaced.
+    int number = 0;
+    static const QRegularExpression numbered(QStringLiteral("^-(\\d+)\\.ass$"));
+    for (const QString &copy : copies) {
+        if (!copy.startsWith(stamp))
+            continue;
+        const QRegularExpressionMatch match = numbered.match(copy.mid(stamp.size()));
+        number = std::max(number, match.hasMatch() ? match.captured(1).toInt() : 1);
+    }
+    const QString aside = number == 0 ? stamp + QStringLiteral(".ass") : stamp + QStringLiteral("-%1.ass").arg(number + 1);
     if (QFileInfo::exists(aside) || !QFile::rename(file, aside))
         return {};
     copies << aside;

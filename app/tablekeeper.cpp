@@ -245,10 +245,6 @@ bool TableKeeper::exportto(const QString &chosen)
     const QString path = QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".srt") : chosen;
     const QString suffix = QFileInfo(path).suffix().toLower();
     const QString name = QFileInfo(path).fileName();
-    if (suffix != QLatin1String("srt") && suffix != QLatin1String("ass")) {
-        exportfailed(QStringLiteral("只能导出为 .srt 或 .ass 文件，%1 不是").arg(name));
-        return false;
-    }
     const ControlSnapshot controls = m_controls(true);
     if (!controls.filename.isEmpty() && Workspace::samefile(path, QDir::fromNativeSeparators(controls.filename))) {
         exportfailed(QStringLiteral("%1 是所选的视频，不能把字幕写进去").arg(name));
@@ -256,6 +252,10 @@ bool TableKeeper::exportto(const QString &chosen)
     }
     if (Workspace::isWorkingPath(path) || RecoveryFile::isRecoveryFile(path)) {
         exportfailed(QStringLiteral("%1 是程序自己的文件（工作文件夹或自动保存），请换一个位置").arg(path));
+        return false;
+    }
+    if (suffix != QLatin1String("srt") && suffix != QLatin1String("ass")) {
+        exportfailed(QStringLiteral("只能导出为 .srt 或 .ass 文件，%1 不是").arg(name));
         return false;
     }
     try {

@@ -3,6 +3,7 @@
 // new rows or a close would discard edits, and the recovery file that
 // survives a killed program. The real window, offscreen, driven by its keys.
 #include "apptesthelpers.h"
+#include "dialogdriving.h"
 #include "assdocument.h"
 #include "burninjob.h"
 #include "recoveryfile.h"
@@ -29,6 +30,13 @@
 
 namespace {
 
+using apptest::acceptDialog;
+using apptest::answerFileDialog;
+using apptest::buttonOf;
+using apptest::pressOn;
+using apptest::typeText;
+using apptest::visibleDialog;
+
 constexpr int kPatience = 30000;
 
 const SubtitleRows sample = {
@@ -36,57 +44,6 @@ const SubtitleRows sample = {
     {QStringLiteral("00:00:02.00"), QStringLiteral("00:00:05.50"), QStringLiteral("第二行, 带逗号\n和换行")},
     {QStringLiteral("00:00:05.50"), QStringLiteral("00:01:07.25"), QStringLiteral(" ")},
 };
-
-template <typename Dialog>
-Dialog *visibleDialog(const QString &title)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *dialog = qobject_cast<Dialog *>(widget);
-        if (dialog && dialog->isVisible() && (title.isEmpty() || dialog->windowTitle() == title))
-            return dialog;
-    }
-    return nullptr;
-}
-
-QAbstractButton *buttonOf(QMessageBox *box, const QString &text)
-{
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == text)
-            return button;
-    return nullptr;
-}
-
-// QFileDialog keeps accept() protected; QDialog's is public and virtual.
-void acceptDialog(QFileDialog *dialog)
-{
-    static_cast<QDialog *>(dialog)->accept();
-}
-
-// Answers the file dialog titled `title` with `path`.
-void answerFileDialog(const QString &title, const QString &path)
-{
-    QFileDialog *dialog = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((dialog = visibleDialog<QFileDialog>(title)) != nullptr, kPatience);
-    dialog->selectFile(path);
-    acceptDialog(dialog);
-}
-
-// Chinese arrives from an input method as committed text.
-void typeText(QWidget *editor, const QString &text)
-{
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(editor, &event);
-}
-
-// Dialogs take the focus; a desktop gives it back to the window, the
-// offscreen platform does not.
-void pressOn(MyMainWindow *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
-{
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, key, modifiers);
-}
 
 QStringList texts(const SubtitleRows &rows)
 {
