@@ -47,6 +47,12 @@ int centisUp(qint64 millis)
     return int((millis + 9) / 10);
 }
 
+// A segment's times in hundredths, rounded outwards.
+struct CentiSpan {
+    int start = 0;
+    int end = 0;
+};
+
 } // namespace
 
 SplitLists splitlist(const QList<double> &times)
@@ -83,9 +89,9 @@ Timeline maketimeline(const QList<SecondSpan> &voicelist, const QList<SecondSpan
 
 Timeline precisetimeline(const QList<double> &times, std::optional<int> trackEndCentis)
 {
-    QList<SecondSpan> spans; // hundredths here
+    QList<CentiSpan> spans;
     for (qsizetype i = 0; i + 1 < times.size(); i += 2)
-        spans.append(SecondSpan{centisDown(wholeMillis(times.at(i), i)), centisUp(wholeMillis(times.at(i + 1), i + 1))});
+        spans.append(CentiSpan{centisDown(wholeMillis(times.at(i), i)), centisUp(wholeMillis(times.at(i + 1), i + 1))});
 
     Timeline timeline;
     timeline.reserve(spans.size());

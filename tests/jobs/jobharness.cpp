@@ -408,9 +408,10 @@ GeneratedDocument expectedPreciseGeneration(const QList<double> &times, const QS
             const int from = pieces[i].first;
             const int to = i + 1 < pieces.size() ? cut : end;
             const bool tagged = karaoke || pieces.size() > 1;
-            const QString shown = tagged ? QStringLiteral("{\\K%1}").arg(to - from) + pieces[i].second : pieces[i].second;
+            const QString effect = tagged ? QStringLiteral("Karaoke") : QString();
+            const QString tag = tagged ? QStringLiteral("{\\K%1}").arg(to - from) : QString();
             out.document += QStringLiteral("Dialogue: 0,%1,%2,ok,,0,0,0,%3,%4\n")
-                                .arg(centiText(from), centiText(to), tagged ? QStringLiteral("Karaoke") : QString(), shown);
+                                .arg(centiText(from), centiText(to), effect, tag + pieces[i].second);
             out.rows << SubtitleRow{centiText(from), centiText(to), pieces[i].second};
         }
     }
