@@ -14,11 +14,14 @@ JobBodies wireJobs(const AppSettings &settings)
     // The window recognises the default-flagged audio track.
     SoundChoice sound;
     sound.normalize_loudness = settings.normalize_loudness;
+    const SubtitleTiming timing = settings.precise_timing ? SubtitleTiming::Precise : SubtitleTiming::Seconds;
 
     JobBodies bodies;
     // The waits of a job end early when it is cancelled.
-    bodies.generation = [transcoder, recognition, sound](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
-        GenerationJob(*transcoder, recognition, stoppableSleeper(outlet.cancel), sound).producttextmain(snapshot, outlet);
+    bodies.generation = [transcoder, recognition, sound, timing](const ControlSnapshot &snapshot,
+                                                                 const JobOutlet &outlet) {
+        GenerationJob(*transcoder, recognition, stoppableSleeper(outlet.cancel), sound, timing)
+            .producttextmain(snapshot, outlet);
     };
     bodies.burnin = [transcoder](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
         BurnInJob(*transcoder, stoppableSleeper(outlet.cancel)).mergeva(snapshot, outlet);

@@ -35,6 +35,15 @@ const QList<Choice> modes = {
     {"plain", QStringLiteral("普通模式")},
 };
 
+struct TimingWord {
+    const char *word;
+    SubtitleTiming timing;
+};
+const QList<TimingWord> timings = {
+    {"seconds", SubtitleTiming::Seconds},
+    {"precise", SubtitleTiming::Precise},
+};
+
 QString words(const QList<Choice> &choices)
 {
     QStringList all;
@@ -49,6 +58,14 @@ QString choose(const QString &option, const QString &value, const QList<Choice> 
         if (value == QLatin1String(choice.word))
             return choice.text;
     throw UsageError(QStringLiteral("--%1 \"%2\": choose one of %3").arg(option, value, words(choices)));
+}
+
+SubtitleTiming timing(const QString &value)
+{
+    for (const TimingWord &choice : timings)
+        if (value == QLatin1String(choice.word))
+            return choice.timing;
+    throw UsageError(QStringLiteral("--timing \"%1\": choose one of seconds|precise").arg(value));
 }
 
 // Digits only: no sign, blank or fraction slips through.
@@ -107,17 +124,18 @@ struct Options {
     QCommandLineOption mode{QStringLiteral("mode"), QString(), QStringLiteral("MODE")};
     QCommandLineOption audioTrack{QStringLiteral("audio-track"), QString(), QStringLiteral("N")};
     QCommandLineOption normalizeLoudness{QStringLiteral("normalize-loudness")};
+    QCommandLineOption timing{QStringLiteral("timing"), QString(), QStringLiteral("seconds|precise")};
 
     QList<QCommandLineOption> all() const
     {
         return {help,     version, format,  outputDir, overwrite, subtitles,  output,
                 font,     size,    spacing, colour,    position,  mode,       audioTrack,
-                normalizeLoudness};
+                normalizeLoudness, timing};
     }
     QList<QCommandLineOption> of(const QString &command) const
     {
         if (command == generateCommand)
-            return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness};
+            return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing};
         if (command == convertCommand)
             return {help, overwrite};
         return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode};
@@ -163,6 +181,8 @@ GenerateRequest generateRequest(const QCommandLineParser &parser, const Options 
     if (parser.isSet(options.audioTrack))
         request.audioTrack = number(QStringLiteral("audio-track"), parser.value(options.audioTrack), 1, 999);
     request.normalizeLoudness = parser.isSet(options.normalizeLoudness);
+    if (parser.isSet(options.timing))
+        request.timing = timing(parser.value(options.timing));
 
     if (videos.isEmpty())
         throw UsageError(QStringLiteral("generate needs at least one VIDEO"));
@@ -250,7 +270,8 @@ QString usage()
     return QStringLiteral(
         "Usage:\n"
         "  orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]\n"
-        "                              [--audio-track N] [--normalize-loudness] VIDEO...\n"
+        "                              [--audio-track N] [--normalize-loudness]\n"
+        "                              [--timing seconds|precise] VIDEO...\n"
         "  orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]\n"
         "                          [--font NAME] [--size 1-50] [--spacing 0-10]\n"
         "                          [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
@@ -264,7 +285,11 @@ QString usage()
         "          VIDEO.ass (the generated document) or both, beside the video or in\n"
         "          --output-dir (made when missing). It recognises the audio track flagged as\n"
         "          the default, or the Nth of --audio-track; --normalize-loudness evens out a\n"
-        "          quiet recording first. A video without speech gets no file.\n"
+        "          quiet recording first. --timing precise times each subtitle to 1/100 s\n"
+        "          as its speech is heard (no blank rows between); --timing seconds cuts the\n"
+        "          times to whole seconds, with blank rows in the pauses. Without it the\n"
+        "          setting subtitle_timing decides (seconds by default). A video without\n"
+        "          speech gets no file.\n"
         "burn      burns the subtitles of FILE (.srt, .ass or .ssa) into a copy of VIDEO,\n"
         "          by default VIDEO.subtitled.mp4 beside it. Style defaults: --font Arial\n"
         "          --size 15 --spacing 0 --colour black --position bottom --mode karaoke.\n"

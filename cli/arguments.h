@@ -1,9 +1,11 @@
 #pragma once
 
 #include "controlsnapshot.h"
+#include "timeline.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 
 // A command line that asks for something the program does not offer; the
@@ -17,7 +19,7 @@ public:
 };
 
 // generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]
-//          [--audio-track N] [--normalize-loudness] VIDEO...
+//          [--audio-track N] [--normalize-loudness] [--timing seconds|precise] VIDEO...
 struct GenerateRequest {
     QStringList videos; // absolute, in the order given
     QStringList given;  // the same videos as they were typed, for the lines
@@ -27,6 +29,7 @@ struct GenerateRequest {
     bool overwrite = false;
     int audioTrack = 0;             // 1-based among the audio tracks; 0: the default-flagged one
     bool normalizeLoudness = false; // on top of the setting of the same name
+    std::optional<SubtitleTiming> timing; // over the setting subtitle_timing; unset: the setting decides
 };
 
 // The window's controls as they stand when it opens: font Arial, size 15,

@@ -79,6 +79,7 @@ namespace {
 struct GenerationSetup {
     RecognitionSetup recognition;
     SoundChoice sound;
+    SubtitleTiming timing = SubtitleTiming::Seconds;
 };
 
 // Where a video's subtitles go; an empty path is not written.
@@ -147,7 +148,7 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
             notice(text);
     };
     const GenerationResult result =
-        GenerationJob(context.transcoder, setup.recognition, stoppableSleeper(outlet.cancel), setup.sound)
+        GenerationJob(context.transcoder, setup.recognition, stoppableSleeper(outlet.cancel), setup.sound, setup.timing)
             .producttextmain(snapshot, outlet);
     if (!result.speech)
         return QStringLiteral("%1 (no speech found%2); nothing written")
@@ -177,6 +178,7 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
     setup.recognition = RecognitionSetup{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
     setup.sound.audio_track = request.audioTrack;
     setup.sound.normalize_loudness = settings.normalize_loudness || request.normalizeLoudness;
+    setup.timing = request.timing.value_or(settings.precise_timing ? SubtitleTiming::Precise : SubtitleTiming::Seconds);
     const RecognitionSetup &recognition = setup.recognition;
     // The job checks these too, for each video; a malformed setting is said
     // once, before any work.

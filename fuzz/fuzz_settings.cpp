@@ -18,14 +18,14 @@ QByteArray written(const AppSettings &s)
     return "font_directory=" + s.font_directory.toUtf8() + "\nhome_page_url=" + s.home_page_url.toUtf8()
         + "\nasr_host=" + s.asr_host.toUtf8() + "\nasr_credentials=" + s.asr_credentials.join(QLatin1Char(',')).toUtf8()
         + "\nasr_ca_file=" + s.asr_ca_file.toUtf8() + "\nnormalize_loudness=" + (s.normalize_loudness ? "true" : "false")
-        + "\n";
+        + "\nsubtitle_timing=" + (s.precise_timing ? "precise" : "seconds") + "\n";
 }
 
 bool same(const AppSettings &a, const AppSettings &b)
 {
     return a.font_directory == b.font_directory && a.home_page_url == b.home_page_url && a.asr_host == b.asr_host
         && a.asr_credentials == b.asr_credentials && a.asr_ca_file == b.asr_ca_file
-        && a.normalize_loudness == b.normalize_loudness;
+        && a.normalize_loudness == b.normalize_loudness && a.precise_timing == b.precise_timing;
 }
 
 } // namespace

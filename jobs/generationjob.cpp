@@ -82,11 +82,13 @@ SubtitleStyle generationstyle(const ControlSnapshot &snapshot)
     return style;
 }
 
-GenerationJob::GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper, SoundChoice sound)
+GenerationJob::GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper, SoundChoice sound,
+                             SubtitleTiming timing)
     : m_transcoder(transcoder)
     , m_recognition(std::move(recognition))
     , m_sleeper(std::move(sleeper))
     , m_sound(sound)
+    , m_timing(timing)
 {
 }
 
@@ -108,10 +110,12 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     outlet.setstage(QStringLiteral("extracting the sound track"));
     const QString wavname = Workspace::wavname(snapshot.filename);
     GenerationResult result;
+    std::optional<double> trackLength; // the file's end: how far a short last row may be held on
     try {
         // Refused before ffmpeg runs: a file that cannot be read, or one
         // without sound.
         const MediaInfo media = m_transcoder.probemedia(snapshot.filename, outlet.cancel);
+        trackLength = media.end ? media.end : media.duration;
         const AudioTrack &track = soundtrack(media, m_sound.audio_track);
         ExtractionOptions options;
         options.normalizeLoudness = m_sound.normalize_loudness;
@@ -132,8 +136,14 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     VadSegmenter(std::cout, stoppableDetectors(outlet.cancel)).vadmain(wavname);
     const std::vector<double> times = VadSegmenter::readtxt();
     Workspace::removefile(Workspace::timestampsPath());
-    const SplitLists lists = splitlist(QList<double>(times.begin(), times.end()));
-    Timeline newlist = maketimeline(lists.voicelist, lists.nulllist);
+    const QList<double> timelist(times.begin(), times.end());
+    Timeline newlist;
+    if (m_timing == SubtitleTiming::Precise) {
+        newlist = precisetimeline(timelist, trackendcentis(trackLength));
+    } else {
+        const SplitLists lists = splitlist(timelist);
+        newlist = maketimeline(lists.voicelist, lists.nulllist);
+    }
     outlet.signal1(QStringLiteral("20"));
     // Silence, or a voice too quiet to be told from it: no rows to show and
     // no document to write; the table keeps what it held.
@@ -156,7 +166,7 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     }
     outlet.setstage(QStringLiteral("writing the subtitles"));
     mergetexts(newlist, transcripts);
-    AssDocument::prodass(generationstyle(snapshot), newlist);
+    AssDocument::prodass(generationstyle(snapshot), newlist, m_timing);
     m_sleeper(pauseBeforeProgress);
     stopifcancelled(outlet.cancel);
     outlet.signal1(QStringLiteral("80"));

@@ -37,8 +37,10 @@ SubtitleStyle generationstyle(const ControlSnapshot &snapshot);
 // progress 10, 20, the recognition steps towards 60, 80 and 100.
 class GenerationJob {
 public:
+    // `timing` decides the rows' times: whole seconds with gap rows, or the
+    // detector's times to the hundredth (see precisetimeline).
     GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper = realSleeper(),
-                  SoundChoice sound = {});
+                  SoundChoice sound = {}, SubtitleTiming timing = SubtitleTiming::Seconds);
 
     // Throws on any failed step; a segment whose recognition fails only
     // gets the empty text. Before ffmpeg runs it refuses a file that cannot
@@ -52,4 +54,5 @@ private:
     RecognitionSetup m_recognition;
     Sleeper m_sleeper;
     SoundChoice m_sound;
+    SubtitleTiming m_timing;
 };

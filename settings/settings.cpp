@@ -20,6 +20,7 @@ const auto kAsrHost = QStringLiteral("asr_host");
 const auto kAsrCredentials = QStringLiteral("asr_credentials");
 const auto kAsrCaFile = QStringLiteral("asr_ca_file");
 const auto kNormalizeLoudness = QStringLiteral("normalize_loudness");
+const auto kSubtitleTiming = QStringLiteral("subtitle_timing");
 
 QByteArray defaultFileText()
 {
@@ -29,6 +30,7 @@ QByteArray defaultFileText()
     text += "; asr_credentials: appkey:secretkey entries separated by commas.\n";
     text += "; asr_ca_file: an extra CA certificate file for the recognition service.\n";
     text += "; normalize_loudness: true evens out a quiet recording before the speech is looked for.\n";
+    text += "; subtitle_timing: seconds (whole seconds, with blank rows between) or precise (to 1/100 s).\n";
     text += "[General]\n";
     text += kFontDirectory.toUtf8() + '=' + d.font_directory.toUtf8() + '\n';
     text += kHomePageUrl.toUtf8() + '=' + d.home_page_url.toUtf8() + '\n';
@@ -36,6 +38,7 @@ QByteArray defaultFileText()
     text += kAsrCredentials.toUtf8() + '=' + d.asr_credentials.join(QLatin1Char(',')).toUtf8() + '\n';
     text += kAsrCaFile.toUtf8() + '=' + d.asr_ca_file.toUtf8() + '\n';
     text += kNormalizeLoudness.toUtf8() + '=' + (d.normalize_loudness ? "true" : "false") + '\n';
+    text += kSubtitleTiming.toUtf8() + '=' + (d.precise_timing ? "precise" : "seconds") + '\n';
     return text;
 }
 
@@ -55,6 +58,7 @@ struct Key {
 
 QStringList credentialEntries(const QString &value);
 bool switchValue(const QString &value, const QString &key, const QString &path, int line);
+bool preciseTiming(const QString &value, const QString &key, const QString &path, int line);
 
 const QList<Key> &keys()
 {
@@ -66,6 +70,8 @@ const QList<Key> &keys()
         {kAsrCaFile, [](AppSettings &s, const Value &v) { s.asr_ca_file = v.text; }},
         {kNormalizeLoudness,
          [](AppSettings &s, const Value &v) { s.normalize_loudness = switchValue(v.text, v.key, v.path, v.line); }},
+        {kSubtitleTiming,
+         [](AppSettings &s, const Value &v) { s.precise_timing = preciseTiming(v.text, v.key, v.path, v.line); }},
     };
     return table;
 }
@@ -102,6 +108,17 @@ bool switchValue(const QString &value, const QString &key, const QString &path, 
     if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
     fail(path, line, QStringLiteral("%1 is either true or false").arg(key));
+}
+
+// seconds or precise, in any case: whether the rows take the detector's
+// times to the hundredth.
+bool preciseTiming(const QString &value, const QString &key, const QString &path, int line)
+{
+    if (value.compare(QLatin1String("precise"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (value.compare(QLatin1String("seconds"), Qt::CaseInsensitive) == 0)
+        return false;
+    fail(path, line, QStringLiteral("%1 is either seconds or precise").arg(key));
 }
 
 QStringList credentialEntries(const QString &value)

@@ -13,6 +13,7 @@ struct AppSettings {
     QString asr_host;
     QString asr_ca_file;         // an extra CA file for the recognition client
     bool normalize_loudness = false; // even out a quiet sound track before the speech is looked for
+    bool precise_timing = false;     // subtitle_timing=precise: rows to the hundredth of a second, no gap rows
 
     // What the file holds that the program does not read (a mistyped key),
     // one line each naming the file, the line and the keys it knows.
@@ -39,7 +40,7 @@ inline constexpr qsizetype maxValueChars = 64 * 1024;
 // LF or CR LF line ends, "key=value" lines whose value is taken verbatim
 // after the first "=" with the blanks around it trimmed (";", "#", "=",
 // "%" and quotes inside a value are part of it; normalize_loudness is true
-// or false), whole-line comments
+// or false, subtitle_timing seconds or precise), whole-line comments
 // starting with ";" or "#", and section headers, of which only [General]
 // (or no section at all) holds the program's keys. Throws SettingsError
 // naming `path` and the line on text that is not UTF-8, a NUL, a line that

@@ -99,9 +99,15 @@ QString headertext(const SubtitleStyle &style)
 
 QString eventline(const QString &start, const QString &end, qint64 durationSeconds, const QString &text, bool karaoke)
 {
+    return centieventline(start, end, durationSeconds * 100, text, karaoke);
+}
+
+QString centieventline(const QString &start, const QString &end, qint64 durationCentis, const QString &text,
+                       bool karaoke)
+{
     const QString effect = karaoke ? QStringLiteral("Karaoke") : QString();
     const QString shown =
-        karaoke ? QStringLiteral("{\\K%1}").arg(durationSeconds * 100) + oneline(withoutControls(text))
+        karaoke ? QStringLiteral("{\\K%1}").arg(durationCentis) + oneline(withoutControls(text))
                 : oneline(withoutControls(text));
     return QStringLiteral("Dialogue: 0,%1,%2,ok,,0,0,0,%3,%4").arg(oneline(start), oneline(end), effect, shown);
 }
@@ -116,25 +122,36 @@ void writefass(const QString &text)
     appendto(Workspace::styledAssPath(), text);
 }
 
-void prodass(const SubtitleStyle &style, const Timeline &timeline)
+namespace {
+
+// One event line of the generated document, its times in the timeline's unit.
+QString timelineevent(int start, int end, const QString &text, bool karaoke, SubtitleTiming timing)
+{
+    const qint64 duration = qint64(end) - start;
+    if (timing == SubtitleTiming::Precise)
+        return centieventline(centitext(qint64(start) * 10), centitext(qint64(end) * 10), duration, text, karaoke);
+    return eventline(timetext(start), timetext(end), duration, text, karaoke);
+}
+
+} // namespace
+
+void prodass(const SubtitleStyle &style, const Timeline &timeline, SubtitleTiming timing)
 {
     writeass(headertext(style));
     const bool karaoke = iskaraoke(style.ifkaraok);
     for (const TimelineEntry &entry : timeline) {
         if (charcount(entry.text) > pieceLength) {
             // Split pieces are karaoke lines whatever the mode; the pieces of
-            // one entry go out in one write, however many there are.
+            // one entry go out in one write, however many there are. The
+            // span is shared in the timeline's own unit.
             QString lines;
             for (const TimedPiece &piece : finalcutmain(entry.text, entry.start_time, entry.end_time)) {
-                const qint64 duration = qint64(piece.end_time) - piece.start_time;
-                lines += eventline(timetext(piece.start_time), timetext(piece.end_time), duration, piece.text, true);
+                lines += timelineevent(piece.start_time, piece.end_time, piece.text, true, timing);
                 lines += QLatin1Char('\n');
             }
             writeass(lines);
         } else {
-            const qint64 duration = qint64(entry.end_time) - entry.start_time;
-            writeass(eventline(timetext(entry.start_time), timetext(entry.end_time), duration, entry.text, karaoke)
-                     + QLatin1Char('\n'));
+            writeass(timelineevent(entry.start_time, entry.end_time, entry.text, karaoke, timing) + QLatin1Char('\n'));
         }
     }
 }

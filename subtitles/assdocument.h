@@ -54,6 +54,9 @@ QString headertext(const SubtitleStyle &style);
 // One "Dialogue:" line without its line end. Line breaks inside the fields
 // become ASS hard breaks, so that every event stays on one line.
 QString eventline(const QString &start, const QString &end, qint64 durationSeconds, const QString &text, bool karaoke);
+// The same with the karaoke duration in hundredths of a second.
+QString centieventline(const QString &start, const QString &end, qint64 durationCentis, const QString &text,
+                       bool karaoke);
 
 // Append the text to final.ass / f-final.ass, "\n" written as the platform's
 // line end. Throw SubtitlesError with the path when the file cannot be opened
@@ -63,7 +66,10 @@ void writefass(const QString &text);
 
 // The generated document: the header, then one event line per timeline
 // entry, texts of more than ten characters split into timed karaoke pieces.
-void prodass(const SubtitleStyle &style, const Timeline &timeline);
+// A precise timeline's times (hundredths) are written as hh:mm:ss.cc, hours
+// never wrapped, and its karaoke durations in hundredths; whole seconds as
+// hh:mm:ss.00, the hours modulo 24.
+void prodass(const SubtitleStyle &style, const Timeline &timeline, SubtitleTiming timing = SubtitleTiming::Seconds);
 
 // The styled document: the header, then one event line per row, its time
 // texts unchanged and its text whole. Throws SubtitlesError at the first

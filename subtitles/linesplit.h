@@ -6,13 +6,15 @@
 #include <QStringList>
 
 // A subtitle text of more than ten characters is shown as a run of shorter
-// lines, each on screen for its own share of the entry's whole seconds.
+// lines, each on screen for its own share of the entry's span. Spans count
+// in the timeline's unit: whole seconds, or hundredths of a second in a
+// precise timeline; the sharing is the same in both.
 // Characters are Unicode code points throughout: a character outside the
 // Basic Multilingual Plane counts one and is never cut in two.
 
 inline constexpr int pieceLength = 10;
 
-// One piece of a split text with its span in whole seconds.
+// One piece of a split text with its span, in the timeline's unit.
 struct TimedPiece {
     int start_time = 0;
     int end_time = 0;
@@ -32,8 +34,8 @@ int charcount(const QString &text);
 // Cuts the text every ten code points; the last piece holds the rest.
 TextPieces finalcuttext(const QString &text);
 
-// Shares the span [start, end] among k pieces: equal whole seconds, the
-// remainder one second each to the first pieces. A span that runs backwards
+// Shares the span [start, end] among k pieces: equal whole units, the
+// remainder one unit each to the first pieces. A span that runs backwards
 // gives every piece [start, start]. Throws SubtitlesError when k < 1 or the
 // span does not fit an int.
 QList<TimedPiece> finalcuttime(int k, int start, int end);

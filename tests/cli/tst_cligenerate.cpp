@@ -109,10 +109,12 @@ private slots:
     void outputFolderCheckedFirst();
     void theAudioTrackIsSaid_data();
     void theAudioTrackIsSaid();
+    void timingChoosesTheRows_data();
+    void timingChoosesTheRows();
 
 private:
     // A sandbox whose settings point at the scripted service.
-    bool prepare(clitest::Sandbox &box) const;
+    bool prepare(clitest::Sandbox &box, const QByteArray &moreSettings = {}) const;
     bool addVideo(const clitest::Sandbox &box, const QString &name) const;
     // No key of the settings in anything the program said.
     static bool keysHidden(const clitest::RunResult &result);
@@ -128,6 +130,8 @@ private:
     Segments m_segments;
     QByteArray m_srt; // the expected files for talk.mp4
     QByteArray m_ass;
+    QByteArray m_preciseSrt; // the same, timed to the hundredth
+    QByteArray m_preciseAss;
 };
 
 void TestCliGenerate::initTestCase()
@@ -154,6 +158,11 @@ void TestCliGenerate::initTestCase()
     m_ass = expected.document.toUtf8();
     m_srt = SubRip::document(expected.rows);
     QVERIFY(m_srt.contains("今天我们来聊聊字幕怎"));
+    const jobtest::GeneratedDocument precise =
+        jobtest::expectedPreciseGeneration(m_segments.times, shown, QStringLiteral("Arial"), 0, true);
+    m_preciseAss = precise.document.toUtf8();
+    m_preciseSrt = SubRip::document(precise.rows);
+    QVERIFY(m_preciseSrt != m_srt);
 }
 
 void TestCliGenerate::init()
@@ -174,10 +183,11 @@ void TestCliGenerate::cleanup()
     m_server.reset();
 }
 
-bool TestCliGenerate::prepare(clitest::Sandbox &box) const
+bool TestCliGenerate::prepare(clitest::Sandbox &box, const QByteArray &moreSettings) const
 {
     return box.isValid()
-        && box.writeSettings(m_server->hostAndPort(), appKey + QLatin1Char(':') + secretKey, m_certificates.caFile)
+        && box.writeSettings(m_server->hostAndPort(), appKey + QLatin1Char(':') + secretKey, m_certificates.caFile,
+                             moreSettings)
         && addVideo(box, QStringLiteral("talk.mp4"));
 }
 
@@ -498,6 +508,39 @@ void TestCliGenerate::theAudioTrackIsSaid()
     QVERIFY2(clitest::linesOf(result.err).contains(line.arg(srt)), qPrintable(result.describe()));
     QCOMPARE(QFileInfo::exists(srt), line.contains(QStringLiteral("wrote")));
     QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+void TestCliGenerate::timingChoosesTheRows_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("settings"); // more lines of the settings file
+    QTest::addColumn<bool>("precise");
+
+    QTest::newRow("whole seconds by default") << QStringList() << QByteArray() << false;
+    QTest::newRow("--timing precise") << args({"--timing", "precise"}) << QByteArray() << true;
+    QTest::newRow("subtitle_timing=precise") << QStringList() << QByteArray("subtitle_timing=precise\n") << true;
+    QTest::newRow("--timing seconds over subtitle_timing=precise")
+        << args({"--timing=seconds"}) << QByteArray("subtitle_timing=precise\n") << false;
+    QTest::newRow("--timing precise over subtitle_timing=seconds")
+        << args({"--timing=precise"}) << QByteArray("subtitle_timing=Seconds\n") << true;
+}
+
+// The rows of precise timing are the segments' times to the hundredth, in
+// both files; whole seconds give the files of the window's job unchanged.
+void TestCliGenerate::timingChoosesTheRows()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, precise);
+    clitest::Sandbox box;
+    QVERIFY(prepare(box, settings));
+
+    const clitest::RunResult result = box.run(QStringList{QStringLiteral("generate"), QStringLiteral("--format"),
+                                                          QStringLiteral("both")}
+                                              + options + QStringList{QStringLiteral("../media/talk.mp4")});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/talk.srt"))), precise ? m_preciseSrt : m_srt);
+    QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/talk.ass"))), precise ? m_preciseAss : m_ass);
 }
 
 QTEST_GUILESS_MAIN(TestCliGenerate)

@@ -12,7 +12,8 @@ namespace {
 // The syntax lines the usage text must show.
 const QStringList syntax = {
     QStringLiteral("orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]"),
-    QStringLiteral("[--audio-track N] [--normalize-loudness] VIDEO..."),
+    QStringLiteral("[--audio-track N] [--normalize-loudness]"),
+    QStringLiteral("[--timing seconds|precise] VIDEO..."),
     QStringLiteral("orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]"),
     QStringLiteral("[--font NAME] [--size 1-50] [--spacing 0-10]"),
     QStringLiteral("[--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]"),
@@ -80,6 +81,9 @@ void TestCliUsage::usageErrors_data()
     row("audio track 0", {"generate", "--audio-track", "0", "talk.mp4"}, "--audio-track");
     row("audio track not a number", {"generate", "--audio-track=second", "talk.mp4"}, "--audio-track");
     row("missing value", {"generate", "talk.mp4", "--format"}, "--format");
+    row("timing exact", {"generate", "--timing", "exact", "talk.mp4"}, "exact");
+    row("timing in capitals", {"generate", "--timing=PRECISE", "talk.mp4"}, "PRECISE");
+    row("generate's timing given to burn", burnWith({"--timing", "precise"}), "--timing");
     row("convert with one file", {"convert", "talk.srt"}, "OUTPUT");
     row("convert with three files", {"convert", "a.srt", "b.srt", "c.srt"}, "3 files");
     row("convert to another kind of file", {"convert", "talk.srt", "talk.vtt"}, "talk.vtt");
@@ -172,6 +176,8 @@ void TestCliUsage::unreadableSettingsFailTheRun_data()
         << QByteArray("[General]\nasr_host=127.0.0.1:9\n"
                       "asr_credentials=0123456789abcdef0123456789abcdef:fedcba9876543210fedcba987654321\n")
         << QStringLiteral("asr_credentials");
+    QTest::newRow("subtitle_timing neither seconds nor precise")
+        << QByteArray("[General]\nsubtitle_timing=exact\n") << QStringLiteral("line 2: subtitle_timing");
 }
 
 // The settings are read and checked before any work; the message names the

@@ -372,6 +372,52 @@ GeneratedDocument expectedGeneration(const QList<double> &times, const QStringLi
     return out;
 }
 
+int centisOf(double seconds, bool up)
+{
+    const qint64 millis = std::llround(seconds * 1000);
+    return int(up ? (millis + 9) / 10 : millis / 10);
+}
+
+QString centiText(int centis)
+{
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(centis / 360000, 2, 10, QLatin1Char('0'))
+        .arg(centis / 6000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(centis / 100 % 60, 2, 10, QLatin1Char('0'))
+        .arg(centis % 100, 2, 10, QLatin1Char('0'));
+}
+
+GeneratedDocument expectedPreciseGeneration(const QList<double> &times, const QStringList &texts, const QString &font,
+                                            int spacing, bool karaoke)
+{
+    GeneratedDocument out;
+    out.document = documentHeader(font, QStringLiteral("22"), QStringLiteral("&Hffffff"), QStringLiteral("&H0"),
+                                  spacing, QStringLiteral("2"));
+    for (int k = 0; 2 * k + 1 < times.size(); ++k) {
+        const int start = centisOf(times.at(2 * k), false);
+        const int end = centisOf(times.at(2 * k + 1), true);
+        const QString text = texts.value(k);
+        QList<QPair<int, QString>> pieces{{start, text}};
+        int cut = end;
+        if (text.size() > 10) {
+            const int span = end - start;
+            cut = start + span / 2 + span % 2;
+            pieces = {{start, text.left(10)}, {cut, text.mid(10)}};
+        }
+        for (int i = 0; i < pieces.size(); ++i) {
+            const int from = pieces[i].first;
+            const int to = i + 1 < pieces.size() ? cut : end;
+            const bool tagged = karaoke || pieces.size() > 1;
+            const QString effect = tagged ? QStringLiteral("Karaoke") : QString();
+            const QString tag = tagged ? QStringLiteral("{\\K%1}").arg(to - from) : QString();
+            out.document += QStringLiteral("Dialogue: 0,%1,%2,ok,,0,0,0,%3,%4\n")
+                                .arg(centiText(from), centiText(to), effect, tag + pieces[i].second);
+            out.rows << SubtitleRow{centiText(from), centiText(to), pieces[i].second};
+        }
+    }
+    return out;
+}
+
 void keepClientOnLoopback()
 {
     for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})

@@ -149,6 +149,18 @@ struct GeneratedDocument {
 GeneratedDocument expectedGeneration(const QList<double> &times, const QStringList &texts, const QString &font,
                                      int spacing, bool karaoke);
 
+// The same for a precise generation: one row per segment, no gap rows, the
+// start rounded down and the end rounded up to the hundredth (each time first
+// taken to the millisecond), karaoke durations in hundredths. Only for
+// segments that last 0.3 s or more and lie more than a hundredth apart, so
+// that the rounding is the whole story.
+GeneratedDocument expectedPreciseGeneration(const QList<double> &times, const QStringList &texts, const QString &font,
+                                            int spacing, bool karaoke);
+// A detector time in hundredths, rounded down (a start) or up (an end).
+int centisOf(double seconds, bool up);
+// Hundredths as hh:mm:ss.cc.
+QString centiText(int centis);
+
 // Keeps the recognition client off any proxy the environment names, so that
 // it talks to the test server on 127.0.0.1 directly.
 void keepClientOnLoopback();

@@ -117,6 +117,8 @@ private slots:
 
     void spokenVideoBecomesDocumentAndRows_data();
     void spokenVideoBecomesDocumentAndRows();
+    void preciseRowsFollowTheSegments_data();
+    void preciseRowsFollowTheSegments();
     void malformedSettingsStopBeforeAnything_data();
     void malformedSettingsStopBeforeAnything();
     void withoutCredentialsTimesStayEmpty_data();
@@ -272,6 +274,60 @@ void TestGenerationJob::spokenVideoBecomesDocumentAndRows()
     QCOMPARE(rows, expected.rows);
     QCOMPARE(rows.first().start_time, QStringLiteral("00:00:00.00"));
     QCOMPARE(rows.first().text, QStringLiteral("大家好"));
+}
+
+void TestGenerationJob::preciseRowsFollowTheSegments_data()
+{
+    QTest::addColumn<QString>("mode");
+
+    QTest::newRow("karaoke") << karaokeMode;
+    QTest::newRow("plain") << plainMode;
+}
+
+void TestGenerationJob::preciseRowsFollowTheSegments()
+{
+    QFETCH(QString, mode);
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+
+    Transcoder transcoder;
+    jobtest::OutletRecorder recorder;
+    jobtest::WaitLog waits;
+    GenerationJob job(transcoder, recognition(), waits.sleeper(), SoundChoice{}, SubtitleTiming::Precise);
+    const QString failure = runJob(job, snapshotFor(m_threePhrases.video, mode), recorder.outlet());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(recorder.progress(), progressFor(3));
+    QCOMPARE(m_server->requestCount(), 3);
+
+    // The segments read back from the same sound track: each at least 0.3 s
+    // long and far from the next, so the rounding alone sets the times.
+    const QList<double> times = jobtest::segmentTimes(Workspace::newDirName() + QStringLiteral("/talk.wav"));
+    QCOMPARE(times.size(), 6);
+    for (int k = 0; k < 3; ++k) {
+        QVERIFY(times.at(2 * k + 1) - times.at(2 * k) >= 0.3);
+        QVERIFY(k == 0 || times.at(2 * k) - times.at(2 * k - 1) > 0.5);
+    }
+
+    // One row per segment, the long text's in two pieces that share its
+    // span in hundredths; no gap rows.
+    QCOMPARE(recorder.rowsSent().size(), 1);
+    const SubtitleRows rows = recorder.rowsSent().first();
+    QCOMPARE(rows.size(), 4);
+    const auto down = [&times](int i) { return jobtest::centiText(jobtest::centisOf(times.at(i), false)); };
+    const auto up = [&times](int i) { return jobtest::centiText(jobtest::centisOf(times.at(i), true)); };
+    QCOMPARE(rows.at(0).start_time, down(0));
+    QCOMPARE(rows.at(0).end_time, up(1));
+    QCOMPARE(rows.at(1).start_time, down(2));
+    QCOMPARE(rows.at(1).end_time, rows.at(2).start_time);
+    QCOMPARE(rows.at(2).end_time, up(3));
+    QCOMPARE(rows.at(3).start_time, down(4));
+    QCOMPARE(rows.at(3).end_time, up(5));
+
+    const jobtest::GeneratedDocument expected =
+        jobtest::expectedPreciseGeneration(times, shown, font, 3, mode == karaokeMode);
+    QCOMPARE(rows, expected.rows);
+    QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), expected.document);
+    QCOMPARE(rows, AssDocument::readassfile(Workspace::finalAssPath()));
 }
 
 void TestGenerationJob::malformedSettingsStopBeforeAnything_data()

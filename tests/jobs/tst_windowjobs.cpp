@@ -171,6 +171,7 @@ class TestWindowJobs : public QObject {
 private slots:
     void initTestCase();
     void generateEditBurnAndGenerateAgain();
+    void preciseTimingFromTheSettings();
 
 private:
     QTemporaryDir m_fixtures;
@@ -387,6 +388,50 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
     QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), generated.document);
     QCOMPARE(tableRows(table), rows);
     QCOMPARE(window.progressBar->format(), QStringLiteral("%p%"));
+}
+
+// subtitle_timing=precise in the settings file: 生成字幕 fills the table with
+// the segments' own times to the hundredth, without gap rows.
+void TestWindowJobs::preciseTimingFromTheSettings()
+{
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    HttpsTestServer server(m_certificates);
+    QVERIFY2(server.isListening(), qPrintable(server.errorString()));
+    server.setResponder([](const RecordedRequest &request) {
+        const int k = segmentOf(request.body);
+        if (k < 0)
+            return ScriptedReply::page(400, "no such segment");
+        return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
+    });
+    const QString settingsFile = dir.filePath(QStringLiteral("subtitler.ini"));
+    QVERIFY(testsupport::writeAll(settingsFile, "[General]\nfont_directory=" + m_fonts.toUtf8() + "\nasr_host="
+                                                    + server.hostAndPort().toUtf8() + "\nasr_credentials="
+                                                    + (appKey + QLatin1Char(':') + secretKey).toUtf8()
+                                                    + "\nasr_ca_file=" + m_certificates.caFile.toUtf8()
+                                                    + "\nsubtitle_timing=precise\n"));
+    const AppSettings settings = Settings::load(settingsFile);
+    QVERIFY(settings.precise_timing);
+    const JobBodies bodies = wireJobs(settings);
+    MyMainWindow window(settings, bodies.generation, bodies.burnin);
+    window.launcher = [](const QUrl &) { return true; };
+    window.fileDialog = [this](QWidget *, const QString &, const QString &, const QString &) { return m_talk.video; };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
+    QVERIFY(buttonsDisabled(window));
+    QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(window), kPatience);
+    QCOMPARE(window.progressBar->value(), 100);
+
+    const QList<double> times = jobtest::segmentTimes(Workspace::wavname(m_talk.video));
+    QCOMPARE(times.size(), 6);
+    const jobtest::GeneratedDocument generated =
+        jobtest::expectedPreciseGeneration(times, shown, window.comboBox_1->currentText(), 0, true);
+    QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), generated.document);
+    QCOMPARE(tableRows(window.tableWidget), generated.rows);
+    QCOMPARE(generated.rows.size(), 4);
 }
 
 APPTEST_MAIN(TestWindowJobs)

@@ -30,6 +30,8 @@ private slots:
     void badFilesFailWithTheLine();
     void normalizeLoudnessIsASwitch_data();
     void normalizeLoudnessIsASwitch();
+    void subtitleTimingIsSecondsOrPrecise_data();
+    void subtitleTimingIsSecondsOrPrecise();
 };
 
 void SettingsTest::cleanup()
@@ -77,7 +79,8 @@ void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
     QStringList keys = raw.allKeys();
     keys.sort();
     QCOMPARE(keys, (QStringList{"asr_ca_file", "asr_credentials", "asr_host", "font_directory", "home_page_url",
-                                "normalize_loudness"}));
+                                "normalize_loudness", "subtitle_timing"}));
+    QVERIFY(testsupport::readAll(path).contains("\nsubtitle_timing=seconds\n"));
 
     const AppSettings d = Settings::defaults();
     QCOMPARE(loaded.font_directory, d.font_directory);
@@ -86,6 +89,7 @@ void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
     QCOMPARE(loaded.asr_host, QString());
     QCOMPARE(loaded.asr_ca_file, QString());
     QCOMPARE(loaded.normalize_loudness, false);
+    QCOMPARE(loaded.precise_timing, false);
 }
 
 void SettingsTest::existingFileIsNotRewritten()
@@ -325,6 +329,10 @@ void SettingsTest::badFilesFailWithTheLine_data()
         << ", line 2: the value of home_page_url is longer than 65536 characters";
     QTest::newRow("normalize_loudness neither true nor false")
         << QByteArray("[General]\nnormalize_loudness=yes\n") << ", line 2: normalize_loudness is either true or false";
+    QTest::newRow("subtitle_timing neither seconds nor precise")
+        << QByteArray("[General]\nsubtitle_timing=exact\n") << ", line 2: subtitle_timing is either seconds or precise";
+    QTest::newRow("subtitle_timing empty")
+        << QByteArray("subtitle_timing=\n") << ", line 1: subtitle_timing is either seconds or precise";
     QTest::newRow("a file of 2 MB") << QByteArray(";" + QByteArray(2 * 1024 * 1024, 'x') + "\n") << " is larger than 1048576 bytes";
 }
 
@@ -363,6 +371,24 @@ void SettingsTest::normalizeLoudnessIsASwitch()
     QFETCH(QByteArray, text);
     QFETCH(bool, normalize);
     QCOMPARE(Settings::parse(text, QStringLiteral("s.ini")).normalize_loudness, normalize);
+}
+
+void SettingsTest::subtitleTimingIsSecondsOrPrecise_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("precise");
+
+    QTest::newRow("missing: seconds") << QByteArray("[General]\nasr_host=a\n") << false;
+    QTest::newRow("seconds") << QByteArray("[General]\nsubtitle_timing=seconds\n") << false;
+    QTest::newRow("precise") << QByteArray("[General]\nsubtitle_timing=precise\n") << true;
+    QTest::newRow("any case, blanks around") << QByteArray("subtitle_timing =  Precise \n") << true;
+}
+
+void SettingsTest::subtitleTimingIsSecondsOrPrecise()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, precise);
+    QCOMPARE(Settings::parse(text, QStringLiteral("s.ini")).precise_timing, precise);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

@@ -119,6 +119,8 @@ private slots:
     void writenewassExample();
     void prodassCases_data();
     void prodassCases();
+    void prodassPrecise_data();
+    void prodassPrecise();
     void writenewassCases_data();
     void writenewassCases();
     void writenewassStopsAtInvalidRow_data();
@@ -292,6 +294,78 @@ void TestAssDocument::prodassCases()
     QFETCH(QStringList, rows);
 
     AssDocument::prodass(generationStyle(mode), timeline);
+    QCOMPARE(QString::fromUtf8(testsupport::readAll(QStringLiteral("字幕/final.ass"))),
+             QString::fromUtf8(document(generationStyleLine, events)));
+    QCOMPARE(describe(AssDocument::readass()), rows);
+}
+
+void TestAssDocument::prodassPrecise_data()
+{
+    QTest::addColumn<Timeline>("timeline"); // in hundredths
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("rows");
+
+    const QString ten = QStringLiteral("一二三四五六七八九十");
+    for (const QString &mode : {karaokeMode, plainMode}) {
+        const bool karaoke = mode == karaokeMode;
+        const QByteArray tag = karaoke ? "karaoke: " : "plain: ";
+
+        QTest::newRow(tag + "hundredths and their duration")
+            << Timeline{voice(0, 27, 243, QStringLiteral("大家好"))} << mode
+            << QStringList{karaoke ? QStringLiteral("Dialogue: 0,00:00:00.27,00:00:02.43,ok,,0,0,0,Karaoke,{\\K216}大家好")
+                                   : QStringLiteral("Dialogue: 0,00:00:00.27,00:00:02.43,ok,,0,0,0,,大家好")}
+            << QStringList{QStringLiteral("00:00:00.27|00:00:02.43|大家好")};
+
+        QTest::newRow(tag + "hours past a day are not wrapped")
+            << Timeline{voice(0, 9000000, 9000030, QStringLiteral("晚"))} << mode
+            << QStringList{karaoke ? QStringLiteral("Dialogue: 0,25:00:00.00,25:00:00.30,ok,,0,0,0,Karaoke,{\\K30}晚")
+                                   : QStringLiteral("Dialogue: 0,25:00:00.00,25:00:00.30,ok,,0,0,0,,晚")}
+            << QStringList{QStringLiteral("25:00:00.00|25:00:00.30|晚")};
+
+        // Split pieces are karaoke lines whatever the mode.
+        QTest::newRow(tag + "11 characters share 3.18 s")
+            << Timeline{voice(1, 279, 597, ten + QStringLiteral("！"))} << mode
+            << QStringList{QStringLiteral("Dialogue: 0,00:00:02.79,00:00:04.38,ok,,0,0,0,Karaoke,{\\K159}") + ten,
+                           QStringLiteral("Dialogue: 0,00:00:04.38,00:00:05.97,ok,,0,0,0,Karaoke,{\\K159}！")}
+            << QStringList{QStringLiteral("00:00:02.79|00:00:04.38|") + ten, QStringLiteral("00:00:04.38|00:00:05.97|！")};
+    }
+
+    // 0.31 s among four pieces: 7 hundredths each, the 3 left over one each
+    // to the first pieces.
+    QTest::newRow("the remainder in hundredths")
+        << Timeline{voice(0, 100, 131, ten + ten + ten + QStringLiteral("完"))} << plainMode
+        << QStringList{QStringLiteral("Dialogue: 0,00:00:01.00,00:00:01.08,ok,,0,0,0,Karaoke,{\\K8}") + ten,
+                       QStringLiteral("Dialogue: 0,00:00:01.08,00:00:01.16,ok,,0,0,0,Karaoke,{\\K8}") + ten,
+                       QStringLiteral("Dialogue: 0,00:00:01.16,00:00:01.24,ok,,0,0,0,Karaoke,{\\K8}") + ten,
+                       QStringLiteral("Dialogue: 0,00:00:01.24,00:00:01.31,ok,,0,0,0,Karaoke,{\\K7}完")}
+        << QStringList{QStringLiteral("00:00:01.00|00:00:01.08|") + ten, QStringLiteral("00:00:01.08|00:00:01.16|") + ten,
+                       QStringLiteral("00:00:01.16|00:00:01.24|") + ten, QStringLiteral("00:00:01.24|00:00:01.31|完")};
+
+    // The precise timeline of five segments, texts merged.
+    QTest::newRow("rows after rows, no gaps")
+        << Timeline{voice(0, 27, 243, QStringLiteral("大家好")), voice(1, 279, 597, QStringLiteral("今天天气很好")),
+                    voice(2, 810, 1005, QStringLiteral("我们去公园吧好不好")), voice(3, 1020, 1080, QStringLiteral("嗯")),
+                    voice(4, 1230, 1410, QString())}
+        << karaokeMode
+        << QStringList{QStringLiteral("Dialogue: 0,00:00:00.27,00:00:02.43,ok,,0,0,0,Karaoke,{\\K216}大家好"),
+                       QStringLiteral("Dialogue: 0,00:00:02.79,00:00:05.97,ok,,0,0,0,Karaoke,{\\K318}今天天气很好"),
+                       QStringLiteral("Dialogue: 0,00:00:08.10,00:00:10.05,ok,,0,0,0,Karaoke,{\\K195}我们去公园吧好不好"),
+                       QStringLiteral("Dialogue: 0,00:00:10.20,00:00:10.80,ok,,0,0,0,Karaoke,{\\K60}嗯"),
+                       QStringLiteral("Dialogue: 0,00:00:12.30,00:00:14.10,ok,,0,0,0,Karaoke,{\\K180}")}
+        << QStringList{QStringLiteral("00:00:00.27|00:00:02.43|大家好"), QStringLiteral("00:00:02.79|00:00:05.97|今天天气很好"),
+                       QStringLiteral("00:00:08.10|00:00:10.05|我们去公园吧好不好"), QStringLiteral("00:00:10.20|00:00:10.80|嗯"),
+                       QStringLiteral("00:00:12.30|00:00:14.10|")};
+}
+
+void TestAssDocument::prodassPrecise()
+{
+    QFETCH(Timeline, timeline);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, rows);
+
+    AssDocument::prodass(generationStyle(mode), timeline, SubtitleTiming::Precise);
     QCOMPARE(QString::fromUtf8(testsupport::readAll(QStringLiteral("字幕/final.ass"))),
              QString::fromUtf8(document(generationStyleLine, events)));
     QCOMPARE(describe(AssDocument::readass()), rows);

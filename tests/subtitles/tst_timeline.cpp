@@ -1,6 +1,7 @@
 #include "subtitleserror.h"
 #include "timeline.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -101,6 +102,15 @@ private slots:
     void mergetexts();
     void mergetextsFailsOnEmptySlot();
     void mergetextsTakesAnyTranscriptRecord();
+
+    void preciseWorkedExample();
+    void precisetimeline_data();
+    void precisetimeline();
+    void preciseRowsNeverOverlapNorFlash();
+    void preciseRefusesUnusableTimes_data();
+    void preciseRefusesUnusableTimes();
+    void trackendcentis_data();
+    void trackendcentis();
 };
 
 void TestTimeline::workedExample()
@@ -312,6 +322,175 @@ void TestTimeline::mergetextsTakesAnyTranscriptRecord()
     ::mergetexts(timeline, QList<Transcript>{{1, QStringLiteral("乙。")}, {0, QStringLiteral("甲，")}});
     QCOMPARE(timeline.at(0).text, QStringLiteral("甲"));
     QCOMPARE(timeline.at(1).text, QStringLiteral("乙"));
+}
+
+void TestTimeline::preciseWorkedExample()
+{
+    // The detector's times to the hundredth, the starts down and the ends
+    // up; each row lasts 0.3 s or more, so no rule but the rounding acts.
+    Timeline timeline = ::precisetimeline(exampleTimes);
+    QCOMPARE(describe(timeline), (QStringList{QStringLiteral("true 0 [27, 243] \"\""),
+                                              QStringLiteral("true 1 [279, 597] \"\""),
+                                              QStringLiteral("true 2 [810, 1005] \"\""),
+                                              QStringLiteral("true 3 [1020, 1080] \"\""),
+                                              QStringLiteral("true 4 [1230, 1410] \"\"")}));
+
+    // The texts go where they go in the whole-second timeline; there are no
+    // gap entries to pass over.
+    ::mergetexts(timeline, exampleTexts);
+    QStringList texts;
+    for (const TimelineEntry &entry : timeline)
+        texts << entry.text;
+    QCOMPARE(texts, (QStringList{QStringLiteral("大家好"), QStringLiteral("今天天气很好"),
+                                 QStringLiteral("我们去公园吧好不好"), QStringLiteral("嗯"), QString()}));
+}
+
+void TestTimeline::precisetimeline_data()
+{
+    QTest::addColumn<QList<double>>("times");
+    QTest::addColumn<int>("trackEnd"); // hundredths; -1: not known
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("no times") << QList<double>{} << -1 << QStringList{};
+    QTest::newRow("a last odd time is dropped")
+        << QList<double>{1.0, 2.0, 3.0} << -1 << QStringList{QStringLiteral("[100, 200]")};
+    QTest::newRow("milliseconds round outwards")
+        << QList<double>{1.004, 2.001} << -1 << QStringList{QStringLiteral("[100, 201]")};
+    QTest::newRow("drift below a whole second is no fraction")
+        << QList<double>{2.999999999999995, 4.000000000000001} << -1 << QStringList{QStringLiteral("[300, 400]")};
+    QTest::newRow("exactly 0.3 s stays")
+        << QList<double>{1.0, 1.3, 1.3, 2.0} << -1 << QStringList{QStringLiteral("[100, 130]"), QStringLiteral("[130, 200]")};
+    QTest::newRow("a short reply is held on into the silence")
+        << QList<double>{8.2, 8.22, 10.0, 11.0} << -1
+        << QStringList{QStringLiteral("[820, 850]"), QStringLiteral("[1000, 1100]")};
+    QTest::newRow("a segment of no length")
+        << QList<double>{10.199999999999974, 10.199999999999974, 12.29999999999993, 14.099999999999891} << -1
+        << QStringList{QStringLiteral("[1020, 1050]"), QStringLiteral("[1230, 1410]")};
+    QTest::newRow("too little room: up to the next start")
+        << QList<double>{1.0, 1.1, 1.2, 2.0} << -1 << QStringList{QStringLiteral("[100, 120]"), QStringLiteral("[120, 200]")};
+    QTest::newRow("no room at all")
+        << QList<double>{1.0, 1.1, 1.1, 2.0} << -1 << QStringList{QStringLiteral("[100, 110]"), QStringLiteral("[110, 200]")};
+    QTest::newRow("neighbours within one hundredth do not overlap")
+        << QList<double>{0.5, 2.425, 2.428, 4.0} << -1
+        << QStringList{QStringLiteral("[50, 242]"), QStringLiteral("[242, 400]")};
+    QTest::newRow("the last short row, the end of the track not known")
+        << QList<double>{5.0, 5.1} << -1 << QStringList{QStringLiteral("[500, 530]")};
+    QTest::newRow("the last short row stops at the end of the track")
+        << QList<double>{5.0, 5.1} << 520 << QStringList{QStringLiteral("[500, 520]")};
+    QTest::newRow("the end of the track never shortens a row")
+        << QList<double>{5.0, 5.5} << 530 << QStringList{QStringLiteral("[500, 550]")};
+    QTest::newRow("ten hours in")
+        << QList<double>{36000.0, 36001.519999999} << -1 << QStringList{QStringLiteral("[3600000, 3600152]")};
+}
+
+void TestTimeline::precisetimeline()
+{
+    QFETCH(QList<double>, times);
+    QFETCH(int, trackEnd);
+    QFETCH(QStringList, rows);
+
+    const Timeline timeline =
+        ::precisetimeline(times, trackEnd < 0 ? std::nullopt : std::optional<int>(trackEnd));
+    QStringList spans;
+    for (int k = 0; k < timeline.size(); ++k) {
+        const TimelineEntry &entry = timeline.at(k);
+        QCOMPARE(entry.ifvoice, QStringLiteral("true"));
+        QCOMPARE(entry.index, k);
+        QCOMPARE(entry.text, QString());
+        spans << QStringLiteral("[%1, %2]").arg(entry.start_time).arg(entry.end_time);
+    }
+    QCOMPARE(spans, rows);
+}
+
+// Segments as a detector leaves them, any lengths and pauses: every row
+// starts at its segment's start rounded down, ends no earlier than its
+// segment's end rounded up unless the next row starts first, never after
+// the next start, and lasts 0.3 s or more unless the next row leaves no room.
+void TestTimeline::preciseRowsNeverOverlapNorFlash()
+{
+    QRandomGenerator random(23);
+    for (int run = 0; run < 300; ++run) {
+        QList<double> times;
+        double at = random.bounded(100) * 0.03;
+        const int segments = 1 + random.bounded(12);
+        for (int k = 0; k < segments; ++k) {
+            times << at;
+            at += random.bounded(60) * 0.011;  // 0 to 0.65 s of speech
+            times << at;
+            at += random.bounded(40) * 0.0007; // 0 to 27 ms of silence
+        }
+        const Timeline timeline = ::precisetimeline(times);
+        QCOMPARE(timeline.size(), segments);
+        for (int k = 0; k < segments; ++k) {
+            const qint64 startMillis = std::llround(times.at(2 * k) * 1000);
+            const qint64 endMillis = std::llround(times.at(2 * k + 1) * 1000);
+            const int start = timeline.at(k).start_time;
+            const int end = timeline.at(k).end_time;
+            const QString where = QStringLiteral("run %1, row %2: [%3, %4] from %5 to %6")
+                                      .arg(run)
+                                      .arg(k)
+                                      .arg(start)
+                                      .arg(end)
+                                      .arg(times.at(2 * k), 0, 'g', 17)
+                                      .arg(times.at(2 * k + 1), 0, 'g', 17);
+            QVERIFY2(start == startMillis / 10, qPrintable(where));
+            const int roundedEnd = int((endMillis + 9) / 10);
+            if (k + 1 < segments) {
+                const int next = timeline.at(k + 1).start_time;
+                QVERIFY2(end <= next, qPrintable(where));
+                QVERIFY2(end >= std::min(roundedEnd, next), qPrintable(where));
+                QVERIFY2(end - start >= minimumCentis || end == next, qPrintable(where));
+            } else {
+                QVERIFY2(end >= roundedEnd, qPrintable(where));
+                QVERIFY2(end - start >= minimumCentis, qPrintable(where));
+            }
+        }
+    }
+}
+
+void TestTimeline::preciseRefusesUnusableTimes_data()
+{
+    QTest::addColumn<QList<double>>("times");
+
+    QTest::newRow("not a number") << QList<double>{0.0, std::nan("")};
+    QTest::newRow("infinite") << QList<double>{std::numeric_limits<double>::infinity(), 1.0};
+    QTest::newRow("negative") << QList<double>{-1.0, 1.0};
+    QTest::newRow("beyond the hundredths of an int") << QList<double>{0.0, 3e7};
+}
+
+void TestTimeline::preciseRefusesUnusableTimes()
+{
+    QFETCH(QList<double>, times);
+    try {
+        ::precisetimeline(times);
+        QFAIL("an unusable time was taken");
+    } catch (const SubtitlesError &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("position ")), error.what());
+    }
+}
+
+void TestTimeline::trackendcentis_data()
+{
+    QTest::addColumn<double>("seconds"); // NaN: not known
+    QTest::addColumn<int>("centis");     // -1: nothing
+
+    QTest::newRow("not known") << std::nan("") << -1;
+    QTest::newRow("whole hundredths") << 5.2 << 520;
+    QTest::newRow("rounded down") << 5.209 << 520;
+    QTest::newRow("drift") << 4.9999999999 << 500;
+    QTest::newRow("negative") << -1.0 << -1;
+    QTest::newRow("too long") << 1e12 << -1;
+}
+
+void TestTimeline::trackendcentis()
+{
+    QFETCH(double, seconds);
+    QFETCH(int, centis);
+    const std::optional<double> given = std::isnan(seconds) ? std::nullopt : std::optional<double>(seconds);
+    const std::optional<int> end = ::trackendcentis(given);
+    QCOMPARE(end.value_or(-1), centis);
+    if (std::isnan(seconds))
+        QCOMPARE(::trackendcentis(std::optional<double>(seconds)).value_or(-1), -1);
 }
 
 QTEST_GUILESS_MAIN(TestTimeline)
