@@ -7,6 +7,7 @@
 #include "jobharness.h"
 
 #include "fixtures.h"
+#include "fulldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,7 @@ private slots:
     void converts();
     void outputsInTheWay_data();
     void outputsInTheWay();
+    void fullDiskKeepsTheEarlierOutput();
     void unreadableInputs_data();
     void unreadableInputs();
 };
@@ -131,6 +133,33 @@ void TestCliConvert::converts()
     QCOMPARE(jobtest::folderEntries(box.media()), files);
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
     QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+// On a full disk the earlier output stays byte for byte, the failure is
+// said on the file's line, and the run exits 1.
+void TestCliConvert::fullDiskKeepsTheEarlierOutput()
+{
+    testsupport::FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.whyNot()));
+    clitest::Sandbox box;
+    QVERIFY(box.isValid());
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/talk.srt")),
+                                  "1\n00:00:00,000 --> 00:00:02,000\n一句足够长的字幕文本，长到满的磁盘写不下\n"));
+    const QString output = disk.filePath(QStringLiteral("talk.ass"));
+    const QByteArray earlier = "an earlier conversion\n";
+    QVERIFY(testsupport::writeAll(output, earlier));
+    QVERIFY(disk.fill());
+
+    const clitest::RunResult result =
+        box.run({QStringLiteral("convert"), QStringLiteral("--overwrite"), QStringLiteral("../media/talk.srt"), output});
+    QVERIFY2(result.exitCode == 1, qPrintable(result.describe()));
+    QVERIFY2(clitest::linesOf(result.err)
+                 .contains(QStringLiteral("talk.srt: failed: cannot write %1: No space left on device").arg(output)),
+             qPrintable(result.describe()));
+    QCOMPARE(testsupport::readAll(output), earlier);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral(".filler"), QStringLiteral("talk.ass")}));
 }
 
 void TestCliConvert::outputsInTheWay_data()

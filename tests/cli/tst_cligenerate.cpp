@@ -10,6 +10,7 @@
 #include "realworld.h"
 
 #include "fixtures.h"
+#include "fulldisk.h"
 #include "subrip.h"
 #include "transcoder.h"
 #include "vadsegmenter.h"
@@ -107,6 +108,7 @@ private slots:
     void videosWithoutSpeechGetNoFile();
     void oneOutputForTwoVideos();
     void outputFolderCheckedFirst();
+    void fullDiskFailsTheVideo();
     void theAudioTrackIsSaid_data();
     void theAudioTrackIsSaid();
     void timingChoosesTheRows_data();
@@ -472,6 +474,31 @@ void TestCliGenerate::outputFolderCheckedFirst()
              (QStringList{QStringLiteral("orvendel-subtitler: cannot create the output folder %1").arg(folder), QString()}));
     QCOMPARE(m_server->requestCount(), 0);
     QCOMPARE(jobtest::folderEntries(box.media()), QStringList{QStringLiteral("talk.mp4")});
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+// Both outputs onto a full disk: the video fails with the reason, nothing is
+// left at 0 bytes, and the run exits 1.
+void TestCliGenerate::fullDiskFailsTheVideo()
+{
+    testsupport::FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.whyNot()));
+    clitest::Sandbox box;
+    QVERIFY(prepare(box));
+    const QString out = disk.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(disk.fill());
+
+    const clitest::RunResult result =
+        box.run({QStringLiteral("generate"), QStringLiteral("--format"), QStringLiteral("both"),
+                 QStringLiteral("--output-dir"), out, QStringLiteral("../media/talk.mp4")});
+    QVERIFY2(result.exitCode == 1, qPrintable(result.describe()));
+    QVERIFY2(clitest::linesOf(result.err)
+                 .contains(QStringLiteral("../media/talk.mp4: failed: cannot write %1/talk.srt: No space left on device")
+                               .arg(out)),
+             qPrintable(result.describe()));
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(box.leftInTmp(), QStringList());
 }
 

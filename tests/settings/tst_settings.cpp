@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "fulldisk.h"
 #include "settings.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@ private slots:
     void environmentNamesTheFile();
     void relativePathsMeanTheirFolders();
     void unknownKeysAreNamed();
+    void fullDiskLeavesNoSettingsFile();
     void userConfigurationFileByDefault();
     void folderInsteadOfFileFails();
     void uncreatableFileFails();
@@ -210,6 +212,25 @@ void SettingsTest::unknownKeysAreNamed()
                  + Settings::knownKeys().join(QStringLiteral(", ")) + QLatin1Char(')'));
     QVERIFY(Settings::knownKeys().contains(QStringLiteral("asr_credentials")));
     QVERIFY(Settings::load(work.filePath(QStringLiteral("new.ini"))).warnings.isEmpty());
+}
+
+// The file made on first start is whole or not there: a full disk leaves no
+// empty settings file behind to be read next time.
+void SettingsTest::fullDiskLeavesNoSettingsFile()
+{
+    testsupport::FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.whyNot()));
+    QVERIFY(disk.fill());
+    const QString path = disk.filePath(QStringLiteral("subtitler.ini"));
+    try {
+        Settings::load(path);
+        QFAIL("no SettingsError");
+    } catch (const SettingsError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("cannot create the settings file: cannot write %1: No space left on device").arg(path));
+    }
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void SettingsTest::userConfigurationFileByDefault()
