@@ -61,6 +61,8 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     actionDeleteRow = actions.deleteRow;
     actionCancel = actions.cancel;
     actionPreview = actions.preview;
+    actionUndo = actions.undo;
+    actionRedo = actions.redo;
     if (!settings.warnings.isEmpty()) {
         // Fitted to the bar once the window is laid out.
         const QString detail = settings.warnings.join(QLatin1Char('\n'));

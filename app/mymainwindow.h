@@ -65,6 +65,8 @@ public:
     QAction *actionDeleteRow = nullptr; // 删除行 Ctrl+Delete
     QAction *actionCancel = nullptr;    // 取消任务 Esc, while a job runs
     QAction *actionPreview = nullptr;   // 预览字幕效果 Ctrl+P
+    QAction *actionUndo = nullptr;      // 撤销 Ctrl+Z
+    QAction *actionRedo = nullptr;      // 重做 Ctrl+Shift+Z, Ctrl+Y
 
     QString filename;
     int zijianju = 0;

@@ -1,5 +1,6 @@
-// Rows of the table: filled by the program, inserted and deleted by the
-// user, and the bookkeeping of what changed since the last fill or export.
+// Rows of the table: filled by the program, inserted, deleted and typed by
+// the user, each change a step of the history, and what changed since the
+// last fill or export read off that history.
 #include "subtitletable.h"
 
 #include "assdocument.h"
@@ -8,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QSet>
+#include <QUndoCommand>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <algorithm>
@@ -15,14 +17,17 @@
 namespace {
 
 constexpr qint64 insertedRowMillis = 2000;
-// Marks a cell the table has already shown: a later change of its text is an
-// edit, while a cell put in (by the program or setItem) is not.
-constexpr int shownRole = Qt::UserRole + 1;
+// What a cell held when the table last saw it settle: a later change of its
+// text is an edit (and the step's "before"), while a cell put in by the
+// program or setItem carries none yet and is not.
+constexpr int committedRole = Qt::UserRole + 1;
+// Steps kept for 撤销: far more than a session needs.
+constexpr int historySteps = 1000;
 
 QTableWidgetItem *newcell(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
-    item->setData(shownRole, true);
+    item->setData(committedRole, text);
     return item;
 }
 
@@ -66,10 +71,71 @@ private:
     Allowed m_allowed;
 };
 
+// The whole table before and after: a fill, an import, rows inserted or
+// deleted.
+class RowsChange : public QUndoCommand {
+public:
+    RowsChange(SubtitleTable *table, SubtitleRows before, SubtitleRows after, const QString &text)
+        : QUndoCommand(text)
+        , m_table(table)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
+    void undo() override { m_table->replacerows(m_before); }
+    void redo() override { m_table->replacerows(m_after); }
+
+private:
+    SubtitleTable *m_table;
+    SubtitleRows m_before;
+    SubtitleRows m_after;
+};
+
+// Cells of one row: a typed cell (already in the table when the step is
+// made), new start and end times.
+class CellsChange : public QUndoCommand {
+public:
+    struct Cell {
+        int column;
+        QString before;
+        QString after;
+    };
+    CellsChange(SubtitleTable *table, int row, QList<Cell> cells, bool applied, const QString &text)
+        : QUndoCommand(text)
+        , m_table(table)
+        , m_row(row)
+        , m_cells(std::move(cells))
+        , m_applied(applied)
+    {
+    }
+    void undo() override
+    {
+        for (const Cell &cell : m_cells)
+            m_table->setcell(m_row, cell.column, cell.before);
+    }
+    void redo() override
+    {
+        if (m_applied) {
+            m_applied = false; // typed: the table shows it already
+            m_table->tablechanged();
+            return;
+        }
+        for (const Cell &cell : m_cells)
+            m_table->setcell(m_row, cell.column, cell.after);
+    }
+
+private:
+    SubtitleTable *m_table;
+    int m_row;
+    QList<Cell> m_cells;
+    bool m_applied;
+};
+
 SubtitleTable::SubtitleTable(QTableWidget *table, QObject *parent)
     : QObject(parent)
     , m_table(table)
 {
+    m_history.setUndoLimit(historySteps);
     watch();
 }
 
@@ -85,6 +151,43 @@ void SubtitleTable::replacerows(const SubtitleRows &rows)
     }
     m_filling = false;
     m_typingIndex = QPersistentModelIndex();
+    tablechanged();
+}
+
+void SubtitleTable::setcell(int row, int column, const QString &text)
+{
+    if (row < 0 || row >= m_table->rowCount())
+        return;
+    m_filling = true;
+    if (QTableWidgetItem *item = m_table->item(row, column)) {
+        item->setText(text);
+        item->setData(committedRole, text);
+    } else {
+        m_table->setItem(row, column, newcell(text));
+    }
+    m_filling = false;
+    tablechanged();
+}
+
+void SubtitleTable::push(QUndoCommand *change)
+{
+    m_history.push(change);
+}
+
+void SubtitleTable::markclean(bool exported)
+{
+    m_history.setClean();
+    m_cleanIsExport = exported;
+}
+
+bool SubtitleTable::edited() const
+{
+    return !m_history.isClean() || m_typingIndex.isValid();
+}
+
+bool SubtitleTable::exported() const
+{
+    return !edited() && m_cleanIsExport;
 }
 
 SubtitleRows SubtitleTable::rows() const
@@ -131,24 +234,48 @@ void SubtitleTable::fill(const SubtitleRows &rows)
 {
     if (m_rowsBefore)
         m_rowsBefore->replaced = true;
-    replacerows(rows);
-    m_edited = false;
-    m_exported = false;
-    tablechanged(false);
+    push(new RowsChange(this, this->rows(), rows, QStringLiteral("生成字幕")));
+    markclean(false);
 }
 
 void SubtitleTable::load(const SubtitleRows &rows, bool edited, bool exported)
 {
-    replacerows(rows);
-    m_edited = edited;
-    m_exported = exported;
-    tablechanged(false);
+    push(new RowsChange(this, this->rows(), rows, QStringLiteral("导入字幕")));
+    if (!edited)
+        markclean(exported);
 }
 
 void SubtitleTable::markexported()
 {
-    m_edited = false;
-    m_exported = true;
+    markclean(true);
+}
+
+void SubtitleTable::settimes(int row, const QString &start, const QString &end)
+{
+    if (!allowedit() || row < 0 || row >= m_table->rowCount())
+        return;
+    QList<CellsChange::Cell> cells;
+    if (celltext(m_table, row, 0) != start)
+        cells.append({0, celltext(m_table, row, 0), start});
+    if (celltext(m_table, row, 1) != end)
+        cells.append({1, celltext(m_table, row, 1), end});
+    if (!cells.isEmpty())
+        push(new CellsChange(this, row, cells, false, QStringLiteral("时间")));
+}
+
+void SubtitleTable::undo()
+{
+    // In a cell being typed into the keys are the cell's own.
+    if (m_table->indexWidget(m_table->currentIndex()) != nullptr || !allowedit())
+        return;
+    m_history.undo();
+}
+
+void SubtitleTable::redo()
+{
+    if (m_table->indexWidget(m_table->currentIndex()) != nullptr || !allowedit())
+        return;
+    m_history.redo();
 }
 
 void SubtitleTable::setlocked(bool locked, const QString &why)
@@ -167,15 +294,24 @@ bool SubtitleTable::allowedit()
 
 void SubtitleTable::keepbefore()
 {
-    m_rowsBefore = RowsBefore{rows(), m_edited, m_exported, false};
+    m_rowsBefore = RowsBefore{m_history.index(), m_history.cleanIndex(), m_cleanIsExport, false};
 }
 
+// Back to where the history stood, and where it was clean then.
 void SubtitleTable::putbackbefore()
 {
     if (!m_rowsBefore || !m_rowsBefore->replaced)
         return;
     const RowsBefore before = *m_rowsBefore;
-    load(before.rows, before.edited, before.exported);
+    if (before.cleanIndex < 0) {
+        m_history.setIndex(before.index);
+        m_history.resetClean();
+    } else {
+        m_history.setIndex(before.cleanIndex);
+        m_history.setClean();
+        m_history.setIndex(before.index);
+    }
+    m_cleanIsExport = before.cleanIsExport;
 }
 
 void SubtitleTable::forgetbefore()
@@ -183,7 +319,6 @@ void SubtitleTable::forgetbefore()
     m_rowsBefore.reset();
 }
 
-// A change the user made also makes the table edited.
 // Rows that end before they start show their times in red: the burn-in
 // refuses them.
 void SubtitleTable::markreversed()
@@ -204,13 +339,9 @@ void SubtitleTable::markreversed()
     m_filling = filling;
 }
 
-void SubtitleTable::tablechanged(bool byUser)
+void SubtitleTable::tablechanged()
 {
     markreversed();
-    if (byUser) {
-        m_edited = true;
-        m_exported = false;
-    }
     emit changed();
 }
 
@@ -232,13 +363,9 @@ void SubtitleTable::insertrow()
         // same text and the user sets both.
     }
 
-    m_filling = true;
-    m_table->insertRow(at);
-    m_table->setItem(at, 0, newcell(start));
-    m_table->setItem(at, 1, newcell(end));
-    m_table->setItem(at, 2, newcell(QString()));
-    m_filling = false;
-    tablechanged(true);
+    SubtitleRows after = rows();
+    after.insert(at, SubtitleRow{start, end, QString()});
+    push(new RowsChange(this, rows(), after, QStringLiteral("插入行")));
 
     m_table->setCurrentCell(at, 2);
     m_table->editItem(m_table->item(at, 2));
@@ -253,14 +380,12 @@ void SubtitleTable::deleterows()
         chosen.insert(index.row());
     if (chosen.isEmpty())
         return;
-    QList<int> rows(chosen.cbegin(), chosen.cend());
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    m_filling = true;
-    for (const int row : rows)
-        m_table->removeRow(row);
-    m_filling = false;
-    m_typingIndex = QPersistentModelIndex();
-    tablechanged(true);
+    QList<int> gone(chosen.cbegin(), chosen.cend());
+    std::sort(gone.begin(), gone.end(), std::greater<int>());
+    SubtitleRows after = rows();
+    for (const int row : gone)
+        after.removeAt(row);
+    push(new RowsChange(this, rows(), after, QStringLiteral("删除行")));
 }
 
 void SubtitleTable::watch()
@@ -268,22 +393,34 @@ void SubtitleTable::watch()
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (m_filling)
             return;
-        if (!item->data(shownRole).toBool()) {
+        const QVariant committed = item->data(committedRole);
+        m_filling = true;
+        item->setData(committedRole, item->text());
+        m_filling = false;
+        if (!committed.isValid()) {
             // A cell just put in: filled, not edited.
-            m_filling = true;
-            item->setData(shownRole, true);
-            m_filling = false;
-            tablechanged(false);
+            tablechanged();
             return;
         }
+        if (committed.toString() == item->text())
+            return; // another of its data changed, not its text
         m_typingIndex = QPersistentModelIndex();
-        tablechanged(true);
+        push(new CellsChange(this, item->row(), {{item->column(), committed.toString(), item->text()}}, true,
+                             QStringLiteral("编辑")));
     });
-    m_table->setItemDelegate(new TypingDelegate(
+    auto *delegate = new TypingDelegate(
         [this](const QModelIndex &index, const QString &text) {
             m_typingIndex = index;
             m_typingText = text;
-            tablechanged(true);
+            tablechanged();
         },
-        [this] { return allowedit(); }, m_table));
+        [this] { return allowedit(); }, m_table);
+    // Typing given up (Esc) leaves the cell as it was.
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (m_typingIndex.isValid()) {
+            m_typingIndex = QPersistentModelIndex();
+            tablechanged();
+        }
+    });
+    m_table->setItemDelegate(delegate);
 }

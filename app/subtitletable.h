@@ -5,13 +5,15 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QUndoStack>
 #include <optional>
 
 class QTableWidget;
 
 // Owns the rows of the subtitle table: rows into and out of the table
-// widget, what counts as an edit, inserting and deleting rows, and the rows
-// as they stood when a generation started.
+// widget, what counts as an edit, inserting and deleting rows, the history
+// of every change (撤销 and 重做), and the rows as they stood when a
+// generation started.
 class SubtitleTable : public QObject {
     Q_OBJECT
 public:
@@ -27,10 +29,12 @@ public:
     SubtitleRows completeRows() const;
     int currentRow() const;
 
-    // Changed by the user since the rows were last filled or exported.
-    bool edited() const { return m_edited; }
+    // Changed by the user since the rows were last filled or exported: the
+    // history stands elsewhere than where they were, or a cell is being
+    // typed into. Undoing back to the exported rows counts as unchanged.
+    bool edited() const;
     // The rows as they stand are in a file the user has.
-    bool exported() const { return m_exported; }
+    bool exported() const;
 
     // New rows from a generation: neither edited nor exported.
     void fill(const SubtitleRows &rows);
@@ -44,6 +48,15 @@ public:
     void insertrow();
     // 删除行: the selected rows.
     void deleterows();
+    // One row's start and end times, as one step: 设为开始时间, 设为结束时间, a
+    // drag on the waveform.
+    void settimes(int row, const QString &start, const QString &end);
+
+    // 撤销 and 重做, a step each. Every change of the rows is a step: a typed
+    // cell, 插入行, 删除行, 导入字幕, a generation's rows, new times.
+    void undo();
+    void redo();
+    const QUndoStack *history() const { return &m_history; }
 
     // While a generation runs the rows are the job's to replace: typing,
     // inserting, deleting and importing are refused, saying `why`.
@@ -65,23 +78,29 @@ signals:
     void refused(QString why);
 
 private:
+    friend class RowsChange;
+    friend class CellsChange;
+
     void replacerows(const SubtitleRows &rows);
-    void tablechanged(bool byUser);
+    void setcell(int row, int column, const QString &text);
+    void push(QUndoCommand *change);
+    void markclean(bool exported);
+    void tablechanged();
     void markreversed();
     void watch();
 
     QTableWidget *m_table;
-    bool m_edited = false;
-    bool m_exported = false;
+    QUndoStack m_history;
+    bool m_cleanIsExport = false; // the clean state of the history was exported
     bool m_filling = false; // the program itself is putting rows in
     bool m_locked = false;
     QString m_lockedWhy;
     QPersistentModelIndex m_typingIndex; // a cell being typed into, not yet committed
     QString m_typingText;
     struct RowsBefore {
-        SubtitleRows rows;
-        bool edited = false;
-        bool exported = false;
+        int index = 0;      // where the history stood
+        int cleanIndex = 0; // and where it was clean
+        bool cleanIsExport = false;
         bool replaced = false; // the job's rows have come in since
     };
     std::optional<RowsBefore> m_rowsBefore;

@@ -55,7 +55,13 @@ WindowActions WindowActions::create(QWidget *window, QTableWidget *table, QProgr
     a.preview = makeaction(window, QStringLiteral("预览字幕效果"), QKeySequence(QStringLiteral("Ctrl+P")),
                            QStringLiteral("actionPreview"));
 
-    const QList<QAction *> tableMenu{a.insertRow, a.deleteRow, a.preview, nullptr, a.importRows, a.exportRows};
+    a.undo = makeaction(window, QStringLiteral("撤销"), QKeySequence(QStringLiteral("Ctrl+Z")), QStringLiteral("actionUndo"));
+    a.redo = makeaction(window, QStringLiteral("重做"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                        QStringLiteral("actionRedo"));
+    a.redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+
+    const QList<QAction *> tableMenu{a.insertRow,  a.deleteRow,  a.preview, nullptr, a.importRows,
+                                     a.exportRows, nullptr,      a.undo,    a.redo};
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(table, &QWidget::customContextMenuRequested, table, [table, tableMenu](const QPoint &position) {
         popupmenu(table, tableMenu, table->viewport()->mapToGlobal(position));
@@ -76,4 +82,6 @@ void WindowActions::connectto(const WindowContext &context) const
     QObject::connect(insertRow, &QAction::triggered, context.table, &SubtitleTable::insertrow);
     QObject::connect(deleteRow, &QAction::triggered, context.table, &SubtitleTable::deleterows);
     QObject::connect(preview, &QAction::triggered, context.preview, &FramePreview::previewsubtitles);
+    QObject::connect(undo, &QAction::triggered, context.table, &SubtitleTable::undo);
+    QObject::connect(redo, &QAction::triggered, context.table, &SubtitleTable::redo);
 }

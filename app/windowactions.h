@@ -17,6 +17,8 @@ struct WindowActions {
     QAction *deleteRow = nullptr;  // 删除行 Ctrl+Delete
     QAction *cancel = nullptr;     // 取消任务 Esc, while a job runs
     QAction *preview = nullptr;    // 预览字幕效果 Ctrl+P
+    QAction *undo = nullptr;       // 撤销 Ctrl+Z
+    QAction *redo = nullptr;       // 重做 Ctrl+Shift+Z, Ctrl+Y
 
     // Made as children of `window`, with the context menus of `table` and
     // `bar`; nothing is connected to a handler yet.

@@ -134,7 +134,8 @@ void TableKeepingTest::actionsHaveTheirTextsAndKeys()
         if (!action->isSeparator())
             shown << action->text();
     QCOMPARE(shown, (QStringList{QStringLiteral("插入行"), QStringLiteral("删除行"), QStringLiteral("预览字幕效果"),
-                                 QStringLiteral("导入字幕…"), QStringLiteral("导出字幕…")}));
+                                 QStringLiteral("导入字幕…"), QStringLiteral("导出字幕…"), QStringLiteral("撤销"),
+                                 QStringLiteral("重做")}));
     menu->close();
 }
 
