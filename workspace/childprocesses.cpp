@@ -78,6 +78,24 @@ void recordLost(ChildStatus &status, int error)
     status.message = QStringLiteral("could not be waited for: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
+// Everything a non-blocking pipe holds now; `closed` once its writer is gone.
+QByteArray readavailable(int fd, bool &closed)
+{
+    QByteArray taken;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            taken.append(buffer, qsizetype(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        closed = n == 0;
+        return taken; // nothing more for now, or the end
+    }
+}
+
 } // namespace
 
 ChildProcesses::~ChildProcesses() = default;
@@ -245,20 +263,10 @@ std::size_t ChildProcesses::listedchildren() const
 
 QByteArray ChildProcesses::takeoutput(const ChildHandle &child)
 {
-    QByteArray taken;
     if (child.isNull() || child.m_record->output < 0)
-        return taken;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(child.m_record->output, buffer, sizeof buffer);
-        if (n > 0) {
-            taken.append(buffer, qsizetype(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return taken; // nothing more for now, or the end
-    }
+        return {};
+    bool closed = false;
+    return readavailable(child.m_record->output, closed);
 }
 
 ChildStatus ChildProcesses::stopchild(const ChildHandle &child)
@@ -356,17 +364,5 @@ QByteArray ChildProcesses::waitoutput(const ChildHandle &child, std::chrono::mil
     pollfd readable{child.m_record->output, POLLIN, 0};
     if (::poll(&readable, 1, int(timeout.count())) <= 0)
         return {}; // nothing yet (or a signal came)
-    QByteArray taken;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(child.m_record->output, buffer, sizeof buffer);
-        if (n > 0) {
-            taken.append(buffer, qsizetype(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        closed = n == 0;
-        return taken;
-    }
+    return readavailable(child.m_record->output, closed);
 }

@@ -66,34 +66,22 @@ private slots:
     void setAsideCopiesWithoutRepeats();
 
 private:
-    std::unique_ptr<MyMainWindow> makeWindow(JobBody generation = apptest::idleBody());
-    std::unique_ptr<testsupport::WorkDir> m_work;
+    std::unique_ptr<MyMainWindow> makeWindow(JobBody generation = apptest::idleBody())
+    {
+        return m_folder.makeWindow(std::move(generation));
+    }
+    apptest::WindowTestFolder m_folder;
 };
 
 void KeepingEdgesTest::init()
 {
-    m_work = std::make_unique<testsupport::WorkDir>();
-    QVERIFY(m_work->isValid());
+    QVERIFY(m_folder.begin());
 }
 
 void KeepingEdgesTest::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (qobject_cast<QDialog *>(widget) && widget->isVisible())
-            widget->close();
     Workspace::setBase(QString());
-    m_work.reset();
-}
-
-std::unique_ptr<MyMainWindow> KeepingEdgesTest::makeWindow(JobBody generation)
-{
-    auto window = std::make_unique<MyMainWindow>(apptest::quietSettings(*m_work), std::move(generation),
-                                                 apptest::idleBody());
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        qWarning("the window did not become active");
-    return window;
+    m_folder.end();
 }
 
 // The earlier export stays byte for byte, and the bar says why the new one
@@ -216,7 +204,7 @@ void KeepingEdgesTest::importAsksBeforeDiscarding()
     auto window = makeWindow();
     window->filltable(sample);
     window->tableWidget->item(0, 2)->setText(QStringLiteral("改过的"));
-    const QString other = m_work->filePath(QStringLiteral("other.srt"));
+    const QString other = m_folder.work().filePath(QStringLiteral("other.srt"));
     QVERIFY(testsupport::writeAll(other, "1\n00:00:01,000 --> 00:00:02,000\n另一个文件\n"));
 
     for (const QString &answer : {QStringLiteral("取消"), QStringLiteral("放弃修改")}) {
@@ -260,10 +248,10 @@ void KeepingEdgesTest::exportRefusesTheProgramsFiles()
     QFETCH(QString, target);
     QFETCH(QString, said);
     Workspace::resetworkspace();
-    QVERIFY(QDir().mkpath(m_work->filePath(QStringLiteral("videos"))));
-    const QString video = m_work->filePath(QStringLiteral("videos/talk.mp4"));
+    QVERIFY(QDir().mkpath(m_folder.work().filePath(QStringLiteral("videos"))));
+    const QString video = m_folder.work().filePath(QStringLiteral("videos/talk.mp4"));
     QVERIFY(testsupport::writeAll(video, "a video"));
-    const QString path = m_work->filePath(target);
+    const QString path = m_folder.work().filePath(target);
     const QByteArray before = "what was there\n";
     QVERIFY(testsupport::writeAll(path, before));
 
@@ -276,7 +264,7 @@ void KeepingEdgesTest::exportRefusesTheProgramsFiles()
     QCOMPARE(testsupport::readAll(path), before);
 
     // A name typed without a suffix is a SubRip file.
-    const QString bare = m_work->filePath(QStringLiteral("plain"));
+    const QString bare = m_folder.work().filePath(QStringLiteral("plain"));
     exportTo(window.get(), bare);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bare + QStringLiteral(".srt")), kPatience);
     QVERIFY(testsupport::readAll(bare + QStringLiteral(".srt")).startsWith("1\n00:00:00,000 --> 00:00:02,000\n"));
@@ -286,7 +274,7 @@ void KeepingEdgesTest::exportRefusesTheProgramsFiles()
 // that name elsewhere is imported as any ASS file, tags gone, not edited.
 void KeepingEdgesTest::strayRecoveryFileIsAnOrdinaryFile()
 {
-    const QString folder = m_work->filePath(QStringLiteral("downloads"));
+    const QString folder = m_folder.work().filePath(QStringLiteral("downloads"));
     QVERIFY(QDir().mkpath(folder));
     const QString stray = folder + QStringLiteral("/recovery.ass");
     QVERIFY(testsupport::writeAll(stray, "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"

@@ -75,36 +75,23 @@ private slots:
     void killedProgramLeavesItsEditsBehind();
 
 private:
-    std::unique_ptr<MyMainWindow> makeWindow();
-    std::unique_ptr<testsupport::WorkDir> m_work;
+    std::unique_ptr<MyMainWindow> makeWindow()
+    {
+        return m_folder.makeWindow([this](const ControlSnapshot &, const JobOutlet &) { ++m_generations; });
+    }
+    apptest::WindowTestFolder m_folder;
     std::atomic<int> m_generations{0};
 };
 
 void TableKeepingTest::init()
 {
-    m_work = std::make_unique<testsupport::WorkDir>();
-    QVERIFY(m_work->isValid());
+    QVERIFY(m_folder.begin());
     m_generations = 0;
 }
 
 void TableKeepingTest::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (qobject_cast<QDialog *>(widget) && widget->isVisible())
-            widget->close();
-    m_work.reset();
-}
-
-std::unique_ptr<MyMainWindow> TableKeepingTest::makeWindow()
-{
-    auto window = std::make_unique<MyMainWindow>(
-        apptest::quietSettings(*m_work), [this](const ControlSnapshot &, const JobOutlet &) { ++m_generations; },
-        apptest::idleBody());
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        qWarning("the window did not become active");
-    return window;
+    m_folder.end();
 }
 
 void TableKeepingTest::actionsHaveTheirTextsAndKeys()
@@ -150,7 +137,7 @@ void TableKeepingTest::exportThenImportGivesTheSameRows()
 {
     QFETCH(QString, name);
     auto window = makeWindow();
-    const QString videos = m_work->filePath(QStringLiteral("我的 视频"));
+    const QString videos = m_folder.work().filePath(QStringLiteral("我的 视频"));
     QVERIFY(QDir().mkpath(videos));
     window->filename = videos + QStringLiteral("/会议 记录.mp4");
     window->filltable(sample);
@@ -197,7 +184,7 @@ void TableKeepingTest::exportAsksBeforeReplacing()
 {
     auto window = makeWindow();
     window->filltable(sample);
-    const QString path = m_work->filePath(QStringLiteral("old.srt"));
+    const QString path = m_folder.work().filePath(QStringLiteral("old.srt"));
     QVERIFY(testsupport::writeAll(path, "earlier export\n"));
 
     for (const bool replace : {false, true}) {
@@ -228,7 +215,7 @@ void TableKeepingTest::brokenImportLeavesTheTable()
 {
     auto window = makeWindow();
     window->filltable(sample);
-    const QString path = m_work->filePath(QStringLiteral("broken.srt"));
+    const QString path = m_folder.work().filePath(QStringLiteral("broken.srt"));
     QVERIFY(testsupport::writeAll(path, "1\n00:00:01 --> 00:00:02\nno entry reads\n\n2\nnot a timing line\ntext\n"));
 
     pressOn(window.get(), Qt::Key_O);
@@ -307,7 +294,7 @@ void TableKeepingTest::questionBeforeGenerating()
     QCOMPARE(m_generations.load(), 0);
     buttonOf(box, answer)->click();
 
-    const QString exported = m_work->filePath(QStringLiteral("kept.srt"));
+    const QString exported = m_folder.work().filePath(QStringLiteral("kept.srt"));
     if (answer == QStringLiteral("导出"))
         answerFileDialog(QStringLiteral("导出字幕"), exported);
     if (QTest::currentTestFailed())
@@ -346,7 +333,7 @@ void TableKeepingTest::questionBeforeClosing()
     QVERIFY(window->isVisible());
     buttonOf(box, answer)->click();
 
-    const QString exported = m_work->filePath(QStringLiteral("kept.ass"));
+    const QString exported = m_folder.work().filePath(QStringLiteral("kept.ass"));
     if (answer == QStringLiteral("导出"))
         answerFileDialog(QStringLiteral("导出字幕"), exported);
     if (QTest::currentTestFailed())
@@ -383,7 +370,7 @@ void TableKeepingTest::killedProgramLeavesItsEditsBehind()
 {
     QProcess child;
     child.setProgram(QStringLiteral(TABLE_PROBE_PATH));
-    child.setArguments({m_work->path()});
+    child.setArguments({m_folder.work().path()});
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start();
     QVERIFY(child.waitForStarted());
@@ -403,7 +390,7 @@ void TableKeepingTest::killedProgramLeavesItsEditsBehind()
                                                      .arg(QString::fromUtf8(said))
                                                      .arg(int(child.state()))
                                                      .arg(child.exitCode())));
-    const QString recovery = m_work->filePath(QStringLiteral("recovery.ass"));
+    const QString recovery = m_folder.work().filePath(QStringLiteral("recovery.ass"));
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::readAll(recovery).contains("提交的修改")
                                  && testsupport::readAll(recovery).contains("正在输入"),
                              kPatience);

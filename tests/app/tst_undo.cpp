@@ -44,33 +44,18 @@ private slots:
     void manySteps();
 
 private:
-    std::unique_ptr<MyMainWindow> makeWindow();
-    std::unique_ptr<testsupport::WorkDir> m_work;
+    std::unique_ptr<MyMainWindow> makeWindow() { return m_folder.makeWindow(); }
+    apptest::WindowTestFolder m_folder;
 };
 
 void UndoTest::init()
 {
-    m_work = std::make_unique<testsupport::WorkDir>();
-    QVERIFY(m_work->isValid());
+    QVERIFY(m_folder.begin());
 }
 
 void UndoTest::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (qobject_cast<QDialog *>(widget) && widget->isVisible())
-            widget->close();
-    m_work.reset();
-}
-
-std::unique_ptr<MyMainWindow> UndoTest::makeWindow()
-{
-    auto window = std::make_unique<MyMainWindow>(apptest::quietSettings(*m_work), apptest::idleBody(),
-                                                 apptest::idleBody());
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        qWarning("the window did not become active");
-    return window;
+    m_folder.end();
 }
 
 void UndoTest::actionsAndKeys()
@@ -117,7 +102,7 @@ void UndoTest::eachChangeComesBack()
         table->selectRow(1);
         pressOn(window.get(), Qt::Key_Delete);
     } else if (change == QLatin1String("import")) {
-        const QString file = m_work->filePath(QStringLiteral("other.srt"));
+        const QString file = m_folder.work().filePath(QStringLiteral("other.srt"));
         QVERIFY(testsupport::writeAll(file, "1\n00:00:01,000 --> 00:00:02,000\n另一个\n"));
         pressOn(window.get(), Qt::Key_O);
         answerFileDialog(QStringLiteral("导入字幕"), file);
@@ -158,7 +143,7 @@ void UndoTest::editFlagFollowsTheHistory()
 
     // Exported here: the export is the new unchanged state.
     pressOn(window.get(), Qt::Key_S);
-    answerFileDialog(QStringLiteral("导出字幕"), m_work->filePath(QStringLiteral("saved.srt")));
+    answerFileDialog(QStringLiteral("导出字幕"), m_folder.work().filePath(QStringLiteral("saved.srt")));
     QTRY_VERIFY_WITH_TIMEOUT(!window->tableEdited(), kPatience);
     undoKey(window.get());
     QVERIFY(window->tableEdited());

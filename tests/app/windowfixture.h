@@ -3,6 +3,8 @@
 #include "fixtures.h"
 #include "mymainwindow.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGridLayout>
 #include <QtTest>
@@ -42,6 +44,38 @@ inline JobBody idleBody()
 {
     return [](const ControlSnapshot &, const JobOutlet &) {};
 }
+
+// A fresh working folder (the current directory) for each test, and windows
+// made over it, shown and active; begin() in init(), end() in cleanup(),
+// which also closes any dialog a test left open.
+class WindowTestFolder {
+public:
+    bool begin()
+    {
+        m_work = std::make_unique<testsupport::WorkDir>();
+        return m_work->isValid();
+    }
+    void end()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(widget) && widget->isVisible())
+                widget->close();
+        m_work.reset();
+    }
+    testsupport::WorkDir &work() { return *m_work; }
+    std::unique_ptr<MyMainWindow> makeWindow(JobBody generation = idleBody(), JobBody burnin = idleBody())
+    {
+        auto window = std::make_unique<MyMainWindow>(quietSettings(*m_work), std::move(generation), std::move(burnin));
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qWarning("the window did not become active");
+        return window;
+    }
+
+private:
+    std::unique_ptr<testsupport::WorkDir> m_work;
+};
 
 // Lets QCOMPARE print a cell.
 inline char *toString(const apptest::Cell &cell)
