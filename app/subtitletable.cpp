@@ -263,6 +263,19 @@ void SubtitleTable::deleterows()
     tablechanged(true);
 }
 
+bool SubtitleTable::editcell(int row, int column, const QString &text)
+{
+    if (row < 0 || row >= m_table->rowCount() || column < 0 || column >= m_table->columnCount() || !allowedit())
+        return false;
+    // A shown cell's new text, or a new cell marked as shown: either way the
+    // table takes it as the user's edit.
+    if (QTableWidgetItem *item = m_table->item(row, column))
+        item->setText(text);
+    else
+        m_table->setItem(row, column, newcell(text));
+    return true;
+}
+
 void SubtitleTable::watch()
 {
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {

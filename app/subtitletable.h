@@ -44,6 +44,10 @@ public:
     void insertrow();
     // 删除行: the selected rows.
     void deleterows();
+    // Puts `text` into a cell as an edit of the user's, as typing it would,
+    // unless the table is locked; returns whether it did. The program's one
+    // way of editing a cell for the user (设为开始时间, 设为结束时间).
+    bool editcell(int row, int column, const QString &text);
 
     // While a generation runs the rows are the job's to replace: typing,
     // inserting, deleting and importing are refused, saying `why`.
