@@ -38,9 +38,10 @@ MpvMessage readmpvmessage(const QByteArray &line)
         } else {
             message.kind = MpvMessage::Kind::Event;
             message.reason = object.value(QStringLiteral("reason")).toString();
-            if (message.event == QLatin1String("log-message"))
+            if (message.event == QLatin1String("log-message")) {
+                message.name = object.value(QStringLiteral("prefix")).toString();
                 message.text = object.value(QStringLiteral("text")).toString().trimmed();
-            else
+            } else
                 message.text = object.value(QStringLiteral("file_error")).toString();
         }
         return message;

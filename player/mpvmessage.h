@@ -17,7 +17,7 @@ struct MpvMessage {
     QJsonValue data;      // a reply's data, or the property's new value (null: unavailable)
     QString event;        // an event's name: "file-loaded", "playback-restart", "end-file", ...
     qint64 observeId = 0; // a property change's: the id it is observed under
-    QString name;         // a property change's: the property
+    QString name;         // a property change's: the property; a "log-message"'s: who logged it
     QString reason;       // "end-file": why ("eof", "error", "quit", ...)
     QString text;         // "end-file": file_error; "log-message": the text
 

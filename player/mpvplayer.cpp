@@ -265,7 +265,10 @@ void MpvPlayer::handleevent(const MpvMessage &message)
 {
     const QString &event = message.event;
     if (event == QLatin1String("log-message")) {
-        m_lastError = message.text;
+        // Without a sound device the audio outputs complain, and mpv plays
+        // on in silence: that is no reason to give.
+        if (!message.name.startsWith(QLatin1String("ao")))
+            m_lastError = message.text;
     } else if (event == QLatin1String("file-loaded")) {
         m_fileLoaded = true;
         if (!m_subtitles.isEmpty())
