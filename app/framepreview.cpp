@@ -47,6 +47,11 @@ void FramePreview::fail(const QString &message)
 {
     std::fprintf(stderr, "preview failed: %s\n", qUtf8Printable(message));
     m_notices->setnotice(failurePrefix + message, failurePrefix + message);
+    // A window opened for a player that could not play, with nothing else
+    // to show, goes again.
+    auto *shown = m_window->findChild<PreviewWindow *>(QStringLiteral("previewWindow"), Qt::FindDirectChildrenOnly);
+    if (shown && !m_player->active() && shown->frame().isNull())
+        shown->hide();
 }
 
 bool FramePreview::makerequest(PreviewRequest &request)

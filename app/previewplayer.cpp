@@ -61,7 +61,6 @@ PreviewPlayer::PreviewPlayer(SubtitleTable *table, Controls controls, QObject *p
             return;
         m_window->showvideo(size);
         m_window->settransportenabled(true);
-        m_follower.setactive(true);
         const Pending pending = m_pending;
         m_pending = Pending::Nothing;
         if (pending == Pending::Play)
@@ -113,10 +112,12 @@ bool PreviewPlayer::open(PreviewWindow *window, const QString &video, QString *w
                    .arg(QString::fromUtf8(error.what()));
         return false;
     }
+    // Up before the video loads: frames that mpv shows into a window not
+    // yet on screen may never reach it.
+    window->showvideo(m_player.isloaded() ? m_player.videosize() : QSize());
+    m_follower.setactive(true);
     if (m_player.video() != video)
         m_player.load(video, m_subtitles->path());
-    else if (m_player.isloaded())
-        window->showvideo(m_player.videosize());
 
     const int current = m_table->currentRow();
     const int row = current >= 0 ? current : (m_table->widget()->rowCount() > 0 ? 0 : -1);
@@ -179,8 +180,8 @@ void PreviewPlayer::refresh()
 
 void PreviewPlayer::seektorow(int row)
 {
-    if (!m_player.isloaded())
-        return;
+    if (!active())
+        return; // a pick while the video loads waits for it
     const RowSpan span = m_follower.span(row);
     if (span.valid) {
         m_rowEnd = -1;

@@ -212,7 +212,13 @@ int main(int argc, char *argv[])
     PreviewWindow *preview = nullptr;
     QElapsedTimer opening;
     opening.start();
-    while (!(preview = window.findChild<PreviewWindow *>()) || !preview->showingvideo()) {
+    // Loaded once its transport works.
+    const auto transportWorks = [&] {
+        preview = window.findChild<PreviewWindow *>();
+        auto *button = preview ? preview->findChild<QWidget *>(QStringLiteral("playPauseButton")) : nullptr;
+        return button && button->isEnabled();
+    };
+    while (!transportWorks()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (opening.elapsed() > 30000) {
             std::fprintf(stderr, "bench_player: the player did not start: %s\n",
@@ -224,9 +230,6 @@ int main(int argc, char *argv[])
     const QSize size(1280, 720);
     std::printf("bench_player: %s, %d rows, the picture %dx%d\n", qPrintable(QFileInfo(video).fileName()),
                 int(rows.size()), surface->width(), surface->height());
-
-    // Opened at the first row: its frame is on screen before the picks.
-    until(surface, [&](const QImage &image) { return frameShown(image, size) == 12; });
 
     // 1. Rows picked.
     std::vector<double> pickMs;

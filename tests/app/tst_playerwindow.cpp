@@ -168,6 +168,7 @@ private slots:
     void actionsOnTheirKeysAndInTheMenu();
     void pickedRowShowsItsFrameAsTheBurnInDrawsIt_data();
     void pickedRowShowsItsFrameAsTheBurnInDrawsIt();
+    void rowPickedWhileTheVideoLoadsIsShown();
     void editsAndStyleShowWithinMoments();
     void transportKeysWorkInBothWindows();
     void rowsFollowThePlayhead();
@@ -332,6 +333,21 @@ void PlayerWindowTest::pickedRowShowsItsFrameAsTheBurnInDrawsIt()
     QString why;
     QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), expected, &why), qPrintable(why), kPatience);
     QVERIFY(!preview->isActiveWindow()); // the keys stayed with the table
+}
+
+// A click on a row at once after Ctrl+P is not lost while mpv still opens
+// the video.
+void PlayerWindowTest::rowPickedWhileTheVideoLoadsIsShown()
+{
+    auto window = makeWindow();
+    window->tableWidget->setCurrentCell(0, 0);
+    pressOn(window.get(), Qt::Key_P);
+    window->tableWidget->setCurrentCell(2, 0);
+    PreviewWindow *preview = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((preview = window->findChild<PreviewWindow *>()) && preview->showingvideo(), kPatience);
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), burned(window.get(), 2.04), &why), qPrintable(why),
+                              kPatience);
 }
 
 void PlayerWindowTest::editsAndStyleShowWithinMoments()
