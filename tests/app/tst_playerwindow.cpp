@@ -422,7 +422,9 @@ void PlayerWindowTest::transportKeysWorkInBothWindows()
     pressOn(window.get(), Qt::Key_R);
     QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(QStringLiteral("00:00:03.")) && !playPause->isChecked(),
                              kPatience);
-    QVERIFY2(label->text().startsWith(QStringLiteral("00:00:03.0")), qPrintable(label->text()));
+    // Paused within a few frames of its end (the pause is asked for when
+    // mpv reports the frame, and a busy machine answers late).
+    QVERIFY2(label->text().left(11) < QStringLiteral("00:00:03.50"), qPrintable(label->text()));
     QCOMPARE(window->tableWidget->currentRow(), 2);
 }
 

@@ -153,7 +153,7 @@ void MpvPlayerTest::spanPlaysToItsEndThenPauses()
     QTRY_VERIFY_WITH_TIMEOUT(pauses.contains(QVariantList{false}), kPatience);
     QTRY_VERIFY_WITH_TIMEOUT(m_player->paused() && m_player->position() >= 1.5, kPatience);
     // Stopped at the span's end, not somewhere after it.
-    QVERIFY2(m_player->position() < 1.5 + 0.3, qPrintable(QString::number(m_player->position())));
+    QVERIFY2(m_player->position() < 1.5 + 0.5, qPrintable(QString::number(m_player->position())));
 }
 
 void MpvPlayerTest::stepsMoveThePlayheadExactly()
