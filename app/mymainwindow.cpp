@@ -6,6 +6,7 @@
 #include "jobrunner.h"
 #include "mylabel.h"
 #include "noticebar.h"
+#include "previewplayer.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
 #include "windowactions.h"
@@ -51,9 +52,10 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     m_table = std::make_unique<SubtitleTable>(tableWidget);
     m_keeper = std::make_unique<TableKeeper>(m_table.get(), m_notices.get(), this, controls);
     m_jobs = std::make_unique<JobRunner>();
-    m_preview = std::make_unique<FramePreview>(this, m_table.get(), m_notices.get(), controls, actions.preview);
+    m_player = std::make_unique<PreviewPlayer>(m_table.get(), controls);
+    m_preview = std::make_unique<FramePreview>(this, m_table.get(), m_notices.get(), controls, actions, m_player.get());
     m_closeGuard = std::make_unique<CloseGuard>(this, m_jobs.get(), m_table.get(), m_keeper.get());
-    m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get()};
+    m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_player.get()};
     actions.connectto(m_context);
     actionImport = actions.importRows;
     actionExport = actions.exportRows;
@@ -63,6 +65,13 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     actionPreview = actions.preview;
     actionUndo = actions.undo;
     actionRedo = actions.redo;
+    actionPlayPause = actions.playPause;
+    actionPlayRow = actions.playRow;
+    actionBack = actions.back;
+    actionForward = actions.forward;
+    actionSetStart = actions.setStart;
+    actionSetEnd = actions.setEnd;
+    watchstyle();
     if (!settings.warnings.isEmpty()) {
         // Fitted to the bar once the window is laid out.
         const QString detail = settings.warnings.join(QLatin1Char('\n'));
@@ -98,6 +107,14 @@ MyMainWindow::~MyMainWindow()
     // The widgets go after the collaborators; what they send on their way
     // out reaches nobody.
     disconnect(tableWidget, nullptr, m_table.get(), nullptr);
+}
+
+void MyMainWindow::watchstyle()
+{
+    for (QComboBox *box : {comboBox_1, comboBox_2, comboBox_3, comboBox_4})
+        connect(box, &QComboBox::currentTextChanged, m_player.get(), &PreviewPlayer::refresh);
+    for (QSlider *slider : {horizontalSlider, horizontalSlider_1})
+        connect(slider, &QSlider::valueChanged, m_player.get(), &PreviewPlayer::refresh);
 }
 
 void MyMainWindow::insideui()

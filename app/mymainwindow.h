@@ -67,6 +67,12 @@ public:
     QAction *actionPreview = nullptr;   // 预览字幕效果 Ctrl+P
     QAction *actionUndo = nullptr;      // 撤销 Ctrl+Z
     QAction *actionRedo = nullptr;      // 重做 Ctrl+Shift+Z, Ctrl+Y
+    QAction *actionPlayPause = nullptr; // 播放/暂停 F5
+    QAction *actionPlayRow = nullptr;   // 播放当前行 Ctrl+R
+    QAction *actionBack = nullptr;      // 后退 1 秒 Alt+Left
+    QAction *actionForward = nullptr;   // 前进 1 秒 Alt+Right
+    QAction *actionSetStart = nullptr;  // 设为开始时间 Ctrl+[
+    QAction *actionSetEnd = nullptr;    // 设为结束时间 Ctrl+]
 
     QString filename;
     int zijianju = 0;
@@ -94,6 +100,8 @@ public slots:
     void previewsubtitles(); // 预览字幕效果
 
 private:
+    // The style controls, whose changes the player shows.
+    void watchstyle();
     void startjob(const QString &jobName, const JobBody &body, bool withRows);
     void jobended(const QString &kind, const QString &message, bool cancelled);
     void setJobButtonsEnabled(bool enabled);
@@ -109,6 +117,7 @@ private:
     std::unique_ptr<SubtitleTable> m_table;
     std::unique_ptr<TableKeeper> m_keeper;
     std::unique_ptr<JobRunner> m_jobs;
+    std::unique_ptr<PreviewPlayer> m_player;
     std::unique_ptr<FramePreview> m_preview;
     std::unique_ptr<CloseGuard> m_closeGuard;
     WindowContext m_context;

@@ -388,6 +388,16 @@ void SubtitleTable::deleterows()
     push(new RowsChange(this, rows(), after, QStringLiteral("删除行")));
 }
 
+bool SubtitleTable::editcell(int row, int column, const QString &text)
+{
+    if (row < 0 || row >= m_table->rowCount() || column < 0 || column >= m_table->columnCount() || !allowedit())
+        return false;
+    if (celltext(m_table, row, column) != text)
+        push(new CellsChange(this, row, {{column, celltext(m_table, row, column), text}}, false,
+                             QStringLiteral("编辑")));
+    return true;
+}
+
 void SubtitleTable::watch()
 {
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {

@@ -48,8 +48,11 @@ public:
     void insertrow();
     // 删除行: the selected rows.
     void deleterows();
-    // One row's start and end times, as one step: 设为开始时间, 设为结束时间, a
-    // drag on the waveform.
+    // Puts `text` into a cell as an edit of the user's, one step of the
+    // history, unless the table is locked; returns whether it did. The
+    // program's way of editing a cell for the user (设为开始时间, 设为结束时间).
+    bool editcell(int row, int column, const QString &text);
+    // One row's start and end times, as one step (a drag on the waveform).
     void settimes(int row, const QString &start, const QString &end);
 
     // 撤销 and 重做, a step each. Every change of the rows is a step: a typed

@@ -2,6 +2,7 @@
 
 #include "framepreview.h"
 #include "jobrunner.h"
+#include "previewplayer.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
 #include "windowcontext.h"
@@ -55,13 +56,27 @@ WindowActions WindowActions::create(QWidget *window, QTableWidget *table, QProgr
     a.preview = makeaction(window, QStringLiteral("预览字幕效果"), QKeySequence(QStringLiteral("Ctrl+P")),
                            QStringLiteral("actionPreview"));
 
+    a.playPause = makeaction(window, QStringLiteral("播放/暂停"), QKeySequence(Qt::Key_F5), QStringLiteral("actionPlayPause"));
+    a.playRow = makeaction(window, QStringLiteral("播放当前行"), QKeySequence(QStringLiteral("Ctrl+R")),
+                           QStringLiteral("actionPlayRow"));
+    a.back = makeaction(window, QStringLiteral("后退 1 秒"), QKeySequence(QStringLiteral("Alt+Left")),
+                        QStringLiteral("actionBack"));
+    a.forward = makeaction(window, QStringLiteral("前进 1 秒"), QKeySequence(QStringLiteral("Alt+Right")),
+                           QStringLiteral("actionForward"));
+    a.setStart = makeaction(window, QStringLiteral("设为开始时间"), QKeySequence(QStringLiteral("Ctrl+[")),
+                            QStringLiteral("actionSetStart"));
+    a.setEnd = makeaction(window, QStringLiteral("设为结束时间"), QKeySequence(QStringLiteral("Ctrl+]")),
+                          QStringLiteral("actionSetEnd"));
+
     a.undo = makeaction(window, QStringLiteral("撤销"), QKeySequence(QStringLiteral("Ctrl+Z")), QStringLiteral("actionUndo"));
     a.redo = makeaction(window, QStringLiteral("重做"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
                         QStringLiteral("actionRedo"));
     a.redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
 
-    const QList<QAction *> tableMenu{a.insertRow,  a.deleteRow,  a.preview, nullptr, a.importRows,
-                                     a.exportRows, nullptr,      a.undo,    a.redo};
+    const QList<QAction *> tableMenu{a.insertRow, a.deleteRow, a.preview,    nullptr,    a.playPause,
+                                     a.playRow,   a.back,      a.forward,    a.setStart, a.setEnd,
+                                     nullptr,     a.importRows, a.exportRows, nullptr,    a.undo,
+                                     a.redo};
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(table, &QWidget::customContextMenuRequested, table, [table, tableMenu](const QPoint &position) {
         popupmenu(table, tableMenu, table->viewport()->mapToGlobal(position));
@@ -84,4 +99,15 @@ void WindowActions::connectto(const WindowContext &context) const
     QObject::connect(preview, &QAction::triggered, context.preview, &FramePreview::previewsubtitles);
     QObject::connect(undo, &QAction::triggered, context.table, &SubtitleTable::undo);
     QObject::connect(redo, &QAction::triggered, context.table, &SubtitleTable::redo);
+    QObject::connect(playPause, &QAction::triggered, context.player, &PreviewPlayer::playpause);
+    QObject::connect(playRow, &QAction::triggered, context.player, &PreviewPlayer::playrow);
+    QObject::connect(back, &QAction::triggered, context.player, &PreviewPlayer::back);
+    QObject::connect(forward, &QAction::triggered, context.player, &PreviewPlayer::forward);
+    QObject::connect(setStart, &QAction::triggered, context.player, &PreviewPlayer::setstart);
+    QObject::connect(setEnd, &QAction::triggered, context.player, &PreviewPlayer::setend);
+}
+
+QList<QAction *> WindowActions::previewwindowactions() const
+{
+    return {preview, playPause, playRow, back, forward, setStart, setEnd, undo, redo};
 }

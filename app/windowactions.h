@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QAction;
 class QProgressBar;
 class QTableWidget;
@@ -19,6 +21,13 @@ struct WindowActions {
     QAction *preview = nullptr;    // 预览字幕效果 Ctrl+P
     QAction *undo = nullptr;       // 撤销 Ctrl+Z
     QAction *redo = nullptr;       // 重做 Ctrl+Shift+Z, Ctrl+Y
+    // The player's transport, also in the 字幕预览 window.
+    QAction *playPause = nullptr; // 播放/暂停 F5 (not Ctrl+Space: it switches input methods)
+    QAction *playRow = nullptr;   // 播放当前行 Ctrl+R
+    QAction *back = nullptr;      // 后退 1 秒 Alt+Left
+    QAction *forward = nullptr;   // 前进 1 秒 Alt+Right
+    QAction *setStart = nullptr;  // 设为开始时间 Ctrl+[
+    QAction *setEnd = nullptr;    // 设为结束时间 Ctrl+]
 
     // Made as children of `window`, with the context menus of `table` and
     // `bar`; nothing is connected to a handler yet.
@@ -26,4 +35,7 @@ struct WindowActions {
 
     // Each action to its collaborator's handler.
     void connectto(const WindowContext &context) const;
+
+    // The actions whose keys work in the 字幕预览 window too.
+    QList<QAction *> previewwindowactions() const;
 };

@@ -3,6 +3,7 @@
 class FramePreview;
 class JobRunner;
 class NoticeBar;
+class PreviewPlayer;
 class SubtitleTable;
 class TableKeeper;
 
@@ -14,4 +15,5 @@ struct WindowContext {
     JobRunner *jobs = nullptr;      // the job threads
     NoticeBar *notices = nullptr;   // the bar's words
     FramePreview *preview = nullptr; // 预览字幕效果
+    PreviewPlayer *player = nullptr;  // the player of the 字幕预览 window
 };

@@ -127,7 +127,10 @@ std::shared_ptr<ChildRecord> ChildProcesses::spawnLocked(const QString &program,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (options.input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.input, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     const QByteArray folder = QFile::encodeName(options.workdir);
     if (!folder.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
@@ -253,6 +256,14 @@ void ChildProcesses::setlog(const QString &path)
 {
     const std::lock_guard guard(m_lock);
     m_log = path;
+}
+
+qint64 ChildProcesses::processid(const ChildHandle &child) const
+{
+    if (child.isNull())
+        return 0;
+    const std::lock_guard guard(m_lock);
+    return child.m_record->pid > 0 ? child.m_record->pid : 0;
 }
 
 std::size_t ChildProcesses::listedchildren() const

@@ -47,10 +47,13 @@ struct ChildOptions {
     QString workdir;         // empty: our current directory
     bool takeOutput = false; // its standard output is a pipe that takeoutput reads
     QString errorLog;        // its standard error goes to the end of this file; empty: see setlog
+    // A descriptor of ours that becomes the child's standard input instead
+    // of /dev/null (a socket to talk to it over); -1: none.
+    int input = -1;
 };
 
 // Runs external programs as child processes of this program: no command
-// interpreter, standard input from /dev/null, inherited standard output and
+// interpreter, standard input from /dev/null (or the descriptor given), inherited standard output and
 // error unless told otherwise. Every child is listed until it is seen to
 // end, so that stopchildren can end what this object started and nothing
 // else. Safe to call from several threads; it must outlive every call made
@@ -96,6 +99,9 @@ public:
     // waits until each has ended and empties the list. Processes that this
     // object did not start are never touched.
     void stopchildren();
+
+    // The child's process id; 0 for one that never started.
+    qint64 processid(const ChildHandle &child) const;
 
     // How many children are listed: started and not yet seen to end.
     std::size_t listedchildren() const;

@@ -1,8 +1,9 @@
-// 预览字幕效果 through the real window, offscreen, driven by its keys: the
-// 字幕预览 window shows exactly the frame the preview step draws for the
-// current row's middle, a second preview replaces its picture, failures say
-// why in the bar and open nothing, and a render under way neither holds up
-// the window nor outlives it. Stand-ins for ffmpeg, small shell scripts,
+// 预览字幕效果 through the real window, offscreen, driven by its keys. With
+// no X11 display there is no player: the 字幕预览 window shows exactly the
+// frame the preview step draws for the current row's middle and says why, a
+// second preview replaces its picture, failures say why in the bar and open
+// nothing, and a render under way neither holds up the window nor outlives
+// it. Stand-ins for ffmpeg, small shell scripts,
 // keep a render going for as long as a case needs.
 
 #include "apptesthelpers.h"
@@ -269,6 +270,9 @@ void PreviewWindowTest::showsTheFrameOfTheCurrentRow()
     QCOMPARE(preview->parentWidget(), window.get());
     QCOMPARE(preview->frame().size(), QSize(640, 360));
     QCOMPARE(previewWindows().size(), 1);
+    // No player offscreen: the still frame, and why.
+    QVERIFY(!preview->showingvideo());
+    QVERIFY2(preview->notice().contains(QStringLiteral("X11")), qPrintable(preview->notice()));
 
     Transcoder transcoder;
     const SubtitleStyle style = burninstyle(window->snapshot(true));
@@ -307,11 +311,12 @@ void PreviewWindowTest::secondPreviewReplacesThePicture()
     QCOMPARE(window->findChildren<PreviewWindow *>().size(), 1);
     QVERIFY(!window->progressBar->toolTip().startsWith(QStringLiteral("预览失败")));
 
-    // Wider than the frame: the picture keeps its shape, centred between
-    // black bands, its subtitle still in the upper half.
-    preview->resize(1200, 360);
-    QTRY_COMPARE_WITH_TIMEOUT(preview->size(), QSize(1200, 360), kPatience);
-    const QImage painted = rgb(preview->grab().toImage());
+    // The picture alone, wider than the frame: it keeps its shape, centred
+    // between black bands, its subtitle still in the upper half.
+    StillFrameView view(nullptr);
+    view.setframe(preview->frame());
+    view.resize(1200, 360);
+    const QImage painted = rgb(view.grab().toImage());
     QCOMPARE(painted.size(), QSize(1200, 360));
     QCOMPARE(countIn(painted, QRect(0, 0, 280, 360), isBlack), 280 * 360);
     QCOMPARE(countIn(painted, QRect(920, 0, 280, 360), isBlack), 280 * 360);
@@ -319,12 +324,15 @@ void PreviewWindowTest::secondPreviewReplacesThePicture()
     QVERIFY(countIn(painted, QRect(300, 0, 600, 180), isBlue) > 500);
 
     // Narrower: the whole frame, a third of its size, between bands above and below.
-    preview->resize(320, 540);
-    QTRY_COMPARE_WITH_TIMEOUT(preview->size(), QSize(320, 540), kPatience);
-    const QImage narrow = rgb(preview->grab().toImage());
+    view.resize(320, 540);
+    const QImage narrow = rgb(view.grab().toImage());
     QCOMPARE(countIn(narrow, QRect(0, 0, 320, 180), isBlack), 320 * 180);
     QCOMPARE(countIn(narrow, QRect(0, 360, 320, 180), isBlack), 320 * 180);
     QVERIFY(countIn(narrow, QRect(0, 180, 320, 90), isBlue) > 100);
+
+    // In the window, the still frame fills the picture area.
+    QVERIFY(!preview->showingvideo());
+    QCOMPARE(rgb(preview->stillview()->grab().toImage()).size(), preview->stillview()->size());
 
     // Ctrl+P in the preview window previews again, with the main window's controls.
     window->comboBox_4->setCurrentText(QStringLiteral("字幕位置-下"));

@@ -1,0 +1,253 @@
+#include "previewplayer.h"
+
+#include "burninjob.h"
+#include "playererror.h"
+#include "playertimes.h"
+#include "preview.h"
+#include "previewwindow.h"
+#include "shownsubtitles.h"
+#include "subtitletable.h"
+
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <exception>
+
+namespace {
+
+// Changes coming together (a slider dragged, a row pasted) are written once;
+// the player shows them well within half a second.
+constexpr int refreshMillis = 100;
+
+} // namespace
+
+PreviewPlayer::PreviewPlayer(SubtitleTable *table, Controls controls, QObject *parent)
+    : QObject(parent)
+    , m_table(table)
+    , m_controls(std::move(controls))
+    , m_follower(table)
+{
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(refreshMillis);
+    connect(&m_refresh, &QTimer::timeout, this, [this] {
+        if (active() && writedocument())
+            m_player.reloadsubtitles();
+    });
+    connect(table, &SubtitleTable::changed, this, &PreviewPlayer::refresh);
+    connect(&m_follower, &RowFollower::picked, this, &PreviewPlayer::seektorow);
+
+    connect(&m_player, &MpvPlayer::positionchanged, this, [this](double seconds) {
+        if (m_window)
+            m_window->setposition(seconds, m_player.duration());
+        if (!m_player.paused() && (m_rowEnd < 0 || seconds < m_rowEnd))
+            m_follower.follow(seconds);
+    });
+    connect(&m_player, &MpvPlayer::durationchanged, this, [this](double seconds) {
+        if (m_window)
+            m_window->setposition(m_player.position(), seconds);
+    });
+    connect(&m_player, &MpvPlayer::pausedchanged, this, [this](bool paused) {
+        if (m_window)
+            m_window->setplaying(!paused);
+    });
+    connect(&m_player, &MpvPlayer::framesettled, this, [this] {
+        if (m_followOnce) {
+            m_followOnce = false;
+            m_follower.follow(m_player.position());
+        }
+    });
+    connect(&m_player, &MpvPlayer::loaded, this, [this](QSize size) {
+        if (!m_window)
+            return;
+        m_window->showvideo(size);
+        m_window->settransportenabled(true);
+        const Pending pending = m_pending;
+        m_pending = Pending::Nothing;
+        if (pending == Pending::Play)
+            m_player.play();
+        else if (pending == Pending::PlayRow)
+            playrow();
+    });
+    connect(&m_player, &MpvPlayer::failed, this, &PreviewPlayer::failedbyplayer);
+}
+
+PreviewPlayer::~PreviewPlayer()
+{
+    m_player.disconnect(this);
+    m_player.stop();
+}
+
+bool PreviewPlayer::available(QString *why)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb")) {
+        *why = QStringLiteral("播放器只能在 X11 桌面上显示视频（当前的显示方式是 %1），这里显示的是静止画面").arg(platform);
+        return false;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty()) {
+        *why = QStringLiteral("没有找到播放器 mpv，这里显示的是静止画面。请安装 mpv（例如 sudo apt install mpv），"
+                              "然后再按 Ctrl+P");
+        return false;
+    }
+    return true;
+}
+
+bool PreviewPlayer::open(PreviewWindow *window, const QString &video, QString *why)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    try {
+        if (!m_subtitles)
+            m_subtitles = std::make_unique<ShownSubtitles>();
+        writedocument();
+        if (m_window != window) {
+            if (m_window)
+                m_window->disconnect(this);
+            m_window = window;
+            connect(window, &PreviewWindow::closed, this, &PreviewPlayer::stop);
+        }
+        if (!m_player.running())
+            m_player.start(PlayerOptions{program, window->videowindow(), playervideooutput()});
+    } catch (const PlayerError &error) {
+        *why = QStringLiteral("播放器无法启动（%1），这里显示的是静止画面；按 Ctrl+P 再试")
+                   .arg(QString::fromUtf8(error.what()));
+        return false;
+    }
+    // Up before the video loads: frames that mpv shows into a window not
+    // yet on screen may never reach it.
+    window->showvideo(m_player.isloaded() ? m_player.videosize() : QSize());
+    m_follower.setactive(true);
+    if (m_player.video() != video)
+        m_player.load(video, m_subtitles->path());
+
+    const int current = m_table->currentRow();
+    const int row = current >= 0 ? current : (m_table->widget()->rowCount() > 0 ? 0 : -1);
+    const RowSpan span = m_follower.span(row);
+    m_player.seek(seektarget(span.valid ? span.start : 0.0));
+    return true;
+}
+
+void PreviewPlayer::stop()
+{
+    m_player.stop();
+    m_follower.setactive(false);
+    m_pending = Pending::Nothing;
+    m_followOnce = false;
+    m_rowEnd = -1;
+    if (m_window) {
+        m_window->settransportenabled(false);
+        m_window->setplaying(false);
+    }
+}
+
+void PreviewPlayer::failedbyplayer(const QString &why)
+{
+    stop();
+    emit failed(why);
+}
+
+bool PreviewPlayer::writedocument()
+{
+    const ControlSnapshot controls = m_controls(true);
+    QString document;
+    try {
+        document = previewdocument(burninstyle(controls), controls.rowlist);
+    } catch (const std::exception &error) {
+        // The player keeps the last document that could be made.
+        m_documentTrouble = QStringLiteral("表格中的字幕有误，播放器仍显示修改前的字幕：%1").arg(QString::fromUtf8(error.what()));
+        if (m_window)
+            m_window->setnotice(m_documentTrouble);
+        return false;
+    }
+    if (!m_documentTrouble.isEmpty()) {
+        if (m_window && m_window->notice() == m_documentTrouble)
+            m_window->setnotice(QString());
+        m_documentTrouble.clear();
+    }
+    try {
+        return m_subtitles->write(document);
+    } catch (const PlayerError &error) {
+        if (m_window)
+            m_window->setnotice(QStringLiteral("播放器的字幕无法更新：%1").arg(QString::fromUtf8(error.what())));
+        return false;
+    }
+}
+
+void PreviewPlayer::refresh()
+{
+    if (active() && !m_refresh.isActive())
+        m_refresh.start();
+}
+
+void PreviewPlayer::seektorow(int row)
+{
+    if (!active())
+        return; // a pick while the video loads waits for it
+    const RowSpan span = m_follower.span(row);
+    if (span.valid) {
+        m_rowEnd = -1;
+        m_player.seek(seektarget(span.start));
+    }
+}
+
+void PreviewPlayer::playpause()
+{
+    m_rowEnd = -1;
+    if (m_player.isloaded()) {
+        m_player.togglepause();
+        return;
+    }
+    m_pending = Pending::Play;
+    if (!active())
+        emit wanted();
+}
+
+void PreviewPlayer::playrow()
+{
+    if (!m_player.isloaded()) {
+        m_pending = Pending::PlayRow;
+        if (!active())
+            emit wanted();
+        return;
+    }
+    const RowSpan span = m_follower.span(m_table->currentRow());
+    if (!span.valid)
+        return;
+    m_rowEnd = span.end;
+    m_player.playspan(seektarget(span.start), span.end);
+}
+
+void PreviewPlayer::back()
+{
+    if (!m_player.isloaded())
+        return;
+    m_followOnce = true;
+    m_rowEnd = -1;
+    m_player.skip(-1.0);
+}
+
+void PreviewPlayer::forward()
+{
+    if (!m_player.isloaded())
+        return;
+    m_followOnce = true;
+    m_rowEnd = -1;
+    m_player.skip(1.0);
+}
+
+void PreviewPlayer::settime(int column)
+{
+    const int row = m_table->currentRow();
+    if (!m_player.isloaded() || row < 0)
+        return;
+    m_table->editcell(row, column, playheadtext(m_player.position()));
+}
+
+void PreviewPlayer::setstart()
+{
+    settime(0);
+}
+
+void PreviewPlayer::setend()
+{
+    settime(1);
+}

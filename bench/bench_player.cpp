@@ -1,0 +1,323 @@
+// How fast the 字幕预览 window's player answers, on a 720p H.264 video of a
+// minute (lavfi testsrc2 at 30 frames a second, a keyframe every two
+// seconds, a black band at the bottom for the subtitles and a small box in
+// the top left corner whose colour tells the frame's number, as the tests'
+// time-coded videos do), made once into a cache folder under the build tree:
+//
+// 1. A row picked in the real window's table until its first frame, with
+//    its subtitle, is on screen: the X window mpv draws into is grabbed
+//    until it shows that frame's colour and subtitle pixels in the band.
+//    Target: median <= 150 ms, 95th percentile <= 300 ms.
+// 2. Twenty seconds played by the player: frames dropped by the decoder and
+//    the video output, as mpv counts them, at most 1 % of those played; and
+//    meanwhile the GUI thread's event round trip (an event posted every
+//    20 ms until it is handled), 99th percentile <= 50 ms.
+// 3. A subtitle's text edited in the table, and a style control changed,
+//    until the new drawing is on screen. Target: each <= 500 ms.
+//
+// Needs an X display (scripts/bench runs it on Xvfb, mpv's x11 output).
+// Usage: bench_player [picks, default 40]
+
+#include "assdocument.h"
+#include "mpvplayer.h"
+#include "mymainwindow.h"
+#include "playertimes.h"
+#include "previewwindow.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 30;
+constexpr int kVideoSeconds = 60;
+constexpr double kRowEvery = 1.5;
+constexpr double kPickMedianTarget = 150;
+constexpr double kPickP95Target = 300;
+constexpr double kDropTarget = 0.01;
+constexpr double kRoundTripTarget = 50;
+constexpr double kEditTarget = 500;
+constexpr qint64 kGiveUpMs = 5000;
+
+QString cacheFolder()
+{
+#ifdef BENCH_CACHE_DIR
+    return QStringLiteral(BENCH_CACHE_DIR);
+#else
+    return QDir::tempPath() + QStringLiteral("/orvendel-bench-cache");
+#endif
+}
+
+QString cachedVideo()
+{
+    const QString folder = cacheFolder();
+    const QString video = folder + QStringLiteral("/player-720p-1min.mp4");
+    if (QFileInfo(video).size() > 0)
+        return video;
+    QDir().mkpath(folder);
+    const QString partial = folder + QStringLiteral("/player-720p-1min.part.mp4");
+    std::printf("making %s once ...\n", qPrintable(video));
+    std::fflush(stdout);
+    const QString duration = QString::number(kVideoSeconds);
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                  QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("testsrc2=s=1280x720:r=%1:d=%2").arg(kRate).arg(duration),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=black:s=64x64:r=%1:d=%2,geq=r='mod(N\\,5)*60':g='mod(floor(N/5)\\,5)*60'"
+                                 ":b='mod(floor(N/25)\\,5)*60'")
+                      .arg(kRate)
+                      .arg(duration),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:duration=%1").arg(duration), QStringLiteral("-filter_complex"),
+                  QStringLiteral("[0]drawbox=x=0:y=ih-170:w=iw:h=170:color=black:t=fill[v];[v][1]overlay=0:0"),
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                  QStringLiteral("-g"), QString::number(2 * kRate), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                  QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), partial});
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0 || !QFile::rename(partial, video)) {
+        std::fprintf(stderr, "bench_player: the video could not be made\n");
+        std::exit(2);
+    }
+    return video;
+}
+
+SubtitleRows benchRows()
+{
+    SubtitleRows rows;
+    for (int i = 0; (i + 1) * kRowEvery < kVideoSeconds; ++i) {
+        const qint64 start = qint64(std::llround((i * kRowEvery + 0.37) * 1000));
+        rows.append({AssDocument::centitext(start), AssDocument::centitext(start + 1200),
+                     QStringLiteral("第%1行字幕").arg(i + 1)});
+    }
+    return rows;
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t at = std::min(values.size() - 1, std::size_t(std::ceil(fraction * double(values.size())) - 1));
+    return values.at(at);
+}
+
+QImage onScreen(QWidget *surface)
+{
+    return surface->screen()->grabWindow(surface->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The frame number the top left box tells (modulo 125), or -1.
+int frameShown(const QImage &image, const QSize &video)
+{
+    // The picture is scaled into the surface, its aspect kept.
+    const QSize shown = video.scaled(image.size(), Qt::KeepAspectRatio);
+    const QPoint origin((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2);
+    const double scale = double(shown.width()) / video.width();
+    const QRgb p = image.pixel(origin + QPoint(int(32 * scale), int(32 * scale)));
+    int digits[3];
+    const int channels[3] = {qRed(p), qGreen(p), qBlue(p)};
+    for (int i = 0; i < 3; ++i) {
+        digits[i] = (channels[i] + 30) / 60;
+        if (digits[i] > 4 || std::abs(channels[i] - digits[i] * 60) > 29)
+            return -1;
+    }
+    return digits[0] + digits[1] * 5 + digits[2] * 25;
+}
+
+// The bright pixels of the subtitle band, as a picture to compare.
+QImage subtitleBand(const QImage &image)
+{
+    // The lowest fifth lies inside the black band under the test pattern.
+    const QImage band = image.copy(0, image.height() * 4 / 5, image.width(), image.height() / 5);
+    QImage mask(band.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < band.width(); ++x)
+            mask.setPixel(x, y, qGray(band.pixel(x, y)) > 100 ? 255 : 0);
+    return mask;
+}
+
+int count(const QImage &mask)
+{
+    int n = 0;
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            n += qGray(mask.pixel(x, y)) > 0 ? 1 : 0;
+    return n;
+}
+
+// Runs events and grabs the surface until `done` says yes; the milliseconds.
+template <typename Done>
+double until(QWidget *surface, Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kGiveUpMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (done(onScreen(surface)))
+            return double(clock.nsecsElapsed()) / 1e6;
+    }
+    return double(kGiveUpMs);
+}
+
+bool report(const char *what, double value, double target, const char *unit)
+{
+    const bool met = value <= target;
+    std::printf("  %-52s %8.1f %s (target <= %.0f %s) %s\n", what, value, unit, target, unit, met ? "ok" : "MISSED");
+    return met;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int picks = argc > 1 ? std::max(5, std::atoi(argv[1])) : 40;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "bench_player: needs an X display (QT_QPA_PLATFORM=xcb); scripts/bench gives it one\n");
+        return 2;
+    }
+    const QString video = cachedVideo();
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    bool met = true;
+
+    AppSettings settings = Settings::defaults();
+    settings.font_directory = work.path();
+    MyMainWindow window(settings, [](const ControlSnapshot &, const JobOutlet &) {},
+                        [](const ControlSnapshot &, const JobOutlet &) {});
+    window.comboBox_1->addItem(QStringLiteral("WenQuanYi Zen Hei"));
+    window.comboBox_1->setCurrentText(QStringLiteral("WenQuanYi Zen Hei"));
+    window.comboBox_2->setCurrentText(QStringLiteral("普通模式"));
+    window.horizontalSlider_1->setValue(30);
+    window.choosevideo(video);
+    const SubtitleRows rows = benchRows();
+    window.filltable(rows);
+    window.show();
+    window.tableWidget->setCurrentCell(0, 0);
+    window.previewsubtitles();
+    PreviewWindow *preview = nullptr;
+    QElapsedTimer opening;
+    opening.start();
+    // Loaded once its transport works.
+    const auto transportWorks = [&] {
+        preview = window.findChild<PreviewWindow *>();
+        auto *button = preview ? preview->findChild<QWidget *>(QStringLiteral("playPauseButton")) : nullptr;
+        return button && button->isEnabled();
+    };
+    while (!transportWorks()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (opening.elapsed() > 30000) {
+            std::fprintf(stderr, "bench_player: the player did not start: %s\n",
+                         preview ? qPrintable(preview->notice()) : "no window");
+            return 2;
+        }
+    }
+    QWidget *surface = preview->videosurface();
+    const QSize size(1280, 720);
+    std::printf("bench_player: %s, %d rows, the picture %dx%d\n", qPrintable(QFileInfo(video).fileName()),
+                int(rows.size()), surface->width(), surface->height());
+
+    // 1. Rows picked.
+    std::vector<double> pickMs;
+    QRandomGenerator random(42);
+    int previous = 0;
+    for (int i = 0; i < picks; ++i) {
+        int row = previous;
+        while (row == previous)
+            row = int(random.bounded(rows.size()));
+        previous = row;
+        const double start = double(AssDocument::timemillis(rows.at(row).start_time)) / 1000;
+        const int frame = int(std::ceil(start * kRate - 1e-6)) % 125;
+        window.tableWidget->setCurrentCell(row, 0);
+        pickMs.push_back(until(surface, [&](const QImage &image) {
+            return frameShown(image, size) == frame && count(subtitleBand(image)) > 200;
+        }));
+        if (pickMs.back() >= kGiveUpMs && qEnvironmentVariableIsSet("BENCH_PLAYER_DUMP")) {
+            const QImage image = onScreen(surface);
+            image.save(QStringLiteral("%1/pick-%2.png").arg(qEnvironmentVariable("BENCH_PLAYER_DUMP")).arg(i));
+            std::printf("pick %d: row %d, frame %d wanted, %d shown, band %d\n", i, row, frame, frameShown(image, size),
+                        count(subtitleBand(image)));
+        }
+    }
+    std::printf("row picked -> its frame with its subtitle on screen (%d picks):\n", picks);
+    met &= report("median", percentile(pickMs, 0.5), kPickMedianTarget, "ms");
+    met &= report("95th percentile", percentile(pickMs, 0.95), kPickP95Target, "ms");
+
+    // 3. Edits (while paused on a row).
+    window.tableWidget->setCurrentCell(4, 0);
+    until(surface, [&](const QImage &image) { return count(subtitleBand(image)) > 200; });
+    QImage before = subtitleBand(onScreen(surface));
+    QElapsedTimer edit;
+    edit.start();
+    window.tableWidget->item(4, 2)->setText(QStringLiteral("改"));
+    until(surface, [&](const QImage &image) { return count(subtitleBand(image)) < count(before) / 2; });
+    std::printf("edit -> shown:\n");
+    met &= report("a row's text edited in the table", double(edit.nsecsElapsed()) / 1e6, kEditTarget, "ms");
+    before = subtitleBand(onScreen(surface));
+    edit.start();
+    window.comboBox_4->setCurrentText(QStringLiteral("字幕位置-上"));
+    until(surface, [&](const QImage &image) { return count(subtitleBand(image)) < 20; });
+    met &= report("the position control changed", double(edit.nsecsElapsed()) / 1e6, kEditTarget, "ms");
+    preview->close(); // ends the window's player
+
+    // 2. Playback, with the player alone in a window of its own.
+    QWidget box;
+    box.setAttribute(Qt::WA_NativeWindow);
+    box.resize(surface->size());
+    box.show();
+    MpvPlayer player;
+    player.start(PlayerOptions{QStringLiteral("mpv"), quint64(box.winId()), playervideooutput()});
+    bool loaded = false;
+    QObject::connect(&player, &MpvPlayer::loaded, [&] { loaded = true; });
+    player.load(video, QString());
+    player.seek(5.0);
+    while (!loaded)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto counter = [&](const char *name) {
+        double value = -1;
+        player.command({QStringLiteral("get_property"), QString::fromLatin1(name)},
+                       [&](const MpvMessage &reply) { value = reply.data.toDouble(); });
+        while (value < 0 && player.running())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return value;
+    };
+    const double decoderBefore = counter("frame-drop-count");
+    const double outputBefore = counter("vo-drop-frame-count");
+    std::vector<double> roundTrips;
+    QElapsedTimer posted;
+    QTimer poster;
+    poster.setInterval(20);
+    QObject::connect(&poster, &QTimer::timeout, [&] {
+        posted.start();
+        QMetaObject::invokeMethod(&poster, [&] { roundTrips.push_back(double(posted.nsecsElapsed()) / 1e6); },
+                                  Qt::QueuedConnection);
+    });
+    player.play();
+    poster.start();
+    QElapsedTimer playing;
+    playing.start();
+    while (playing.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    poster.stop();
+    player.pause();
+    const double played = 20.0 * kRate;
+    const double dropped = counter("frame-drop-count") - decoderBefore + counter("vo-drop-frame-count") - outputBefore;
+    std::printf("20 s played at %d frames a second:\n", kRate);
+    met &= report("frames dropped, in % of those played", 100.0 * dropped / played, 100.0 * kDropTarget, "%");
+    met &= report("GUI event round trip, 99th percentile", percentile(roundTrips, 0.99), kRoundTripTarget, "ms");
+    return met ? 0 : 1;
+}

@@ -1,0 +1,529 @@
+// The 字幕预览 window as a player, on an X server of its own (Xvfb) with the
+// real mpv drawing into it: a picked row shows the frame at its start with
+// its subtitle where the burn-in draws it (pixels compared with ffmpeg's
+// rendering of that frame), an edit or a style change shows within moments,
+// each key works in both windows, a killed player leaves the window with the
+// still frame and comes back at the next Ctrl+P, a missing mpv is said with
+// how to fix it, and no mpv outlives either window.
+
+#include "apptesthelpers.h"
+#include "burninjob.h"
+#include "playertimes.h"
+#include "preview.h"
+#include "previewwindow.h"
+#include "screenkeeper.h"
+#include "timecode.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPatience = 60000;
+constexpr int kRate = 25;
+
+const QString font = QStringLiteral("WenQuanYi Zen Hei");
+
+const SubtitleRows fourRows = {
+    {QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("第一")},
+    {QStringLiteral("00:00:01.00"), QStringLiteral("00:00:02.00"), QStringLiteral("字幕预览测试")},
+    {QStringLiteral("00:00:02.02"), QStringLiteral("00:00:03.00"), QStringLiteral("第三行字幕")},
+    {QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.00"), QStringLiteral("最后")},
+};
+
+// The mpv processes that are children of this test.
+QList<qint64> mpvChildren()
+{
+    QList<qint64> found;
+    const QString self = QString::number(::getpid());
+    for (const QFileInfo &entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.fileName().toLongLong(&number);
+        if (!number)
+            continue;
+        const QByteArray stat = testsupport::readAll(entry.filePath() + QStringLiteral("/stat"));
+        const int open = stat.indexOf('(');
+        const int close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+        if (stat.mid(open + 1, close - open - 1) == "mpv" && rest.size() > 1 && rest.at(1) == self.toLatin1()
+            && rest.at(0) != "Z")
+            found << pid;
+    }
+    return found;
+}
+
+// What the player's window shows on the X server, mpv's drawing included.
+QImage onScreen(PreviewWindow *preview)
+{
+    QWidget *surface = preview->videosurface();
+    return surface->screen()->grabWindow(surface->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int frameNumber(const QImage &image)
+{
+    const QRgb p = image.pixel(8, 8);
+    return testsupport::timeCodedFrame(qRed(p), qGreen(p), qBlue(p));
+}
+
+// The pixels that stand out from the frame's own flat colour: the subtitle.
+QImage subtitleMask(const QImage &image)
+{
+    const QRgb ground = image.pixel(8, 8);
+    QImage mask(image.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int distance = qAbs(qRed(p) - qRed(ground)) + qAbs(qGreen(p) - qGreen(ground))
+                                 + qAbs(qBlue(p) - qBlue(ground));
+            if (distance > 150)
+                mask.setPixel(x, y, 255);
+        }
+    return mask;
+}
+
+QRect maskBounds(const QImage &mask, int *count = nullptr)
+{
+    QRect bounds;
+    int n = 0;
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            if (qGray(mask.pixel(x, y)) > 0) {
+                bounds |= QRect(x, y, 1, 1);
+                ++n;
+            }
+    if (count)
+        *count = n;
+    return bounds;
+}
+
+// Whether two renderings of one frame draw the same subtitle in the same
+// place: the same frame, the subtitles' outlines within a few pixels of
+// each other, and most of their pixels shared (scaling and antialiasing
+// differ a little between mpv's x11 output and ffmpeg's 4:2:0 frame).
+bool sameDrawing(const QImage &shown, const QImage &burned, QString *why)
+{
+    if (shown.size() != burned.size()) {
+        *why = QStringLiteral("sizes differ");
+        return false;
+    }
+    if (frameNumber(shown) != frameNumber(burned)) {
+        *why = QStringLiteral("frame %1 shown, %2 burned").arg(frameNumber(shown)).arg(frameNumber(burned));
+        return false;
+    }
+    const QImage a = subtitleMask(shown);
+    const QImage b = subtitleMask(burned);
+    int countA = 0;
+    int countB = 0;
+    const QRect boundsA = maskBounds(a, &countA);
+    const QRect boundsB = maskBounds(b, &countB);
+    int shared = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            shared += qGray(a.pixel(x, y)) > 0 && qGray(b.pixel(x, y)) > 0 ? 1 : 0;
+    const int either = countA + countB - shared;
+    const auto near = [](const QRect &p, const QRect &q) {
+        return qAbs(p.left() - q.left()) <= 3 && qAbs(p.right() - q.right()) <= 3 && qAbs(p.top() - q.top()) <= 3
+               && qAbs(p.bottom() - q.bottom()) <= 3;
+    };
+    *why = QStringLiteral("subtitle at (%1,%2 %3x%4) of %5 px shown, (%6,%7 %8x%9) of %10 px burned, %11 shared")
+               .arg(boundsA.x()).arg(boundsA.y()).arg(boundsA.width()).arg(boundsA.height()).arg(countA)
+               .arg(boundsB.x()).arg(boundsB.y()).arg(boundsB.width()).arg(boundsB.height()).arg(countB).arg(shared);
+    return countB > 0 && near(boundsA, boundsB) && shared >= either * 0.6;
+}
+
+void pressOn(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+{
+    window->activateWindow();
+    window->windowHandle()->requestActivate();
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == window->windowHandle(), kPatience);
+    QTest::keyClick(window, key, modifiers);
+}
+
+} // namespace
+
+class PlayerWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void actionsOnTheirKeysAndInTheMenu();
+    void pickedRowShowsItsFrameAsTheBurnInDrawsIt_data();
+    void pickedRowShowsItsFrameAsTheBurnInDrawsIt();
+    void rowPickedWhileTheVideoLoadsIsShown();
+    void editsAndStyleShowWithinMoments();
+    void transportKeysWorkInBothWindows();
+    void rowsFollowThePlayhead();
+    void killedPlayerFallsBackAndComesBack();
+    void missingMpvIsSaidWithHowToFixIt();
+    void closingEitherWindowEndsThePlayer();
+
+private:
+    std::unique_ptr<MyMainWindow> makeWindow();
+    // Ctrl+P at `row` until the player shows the video there.
+    PreviewWindow *openPlayer(MyMainWindow *window, int row);
+    QImage burned(MyMainWindow *window, double seconds);
+
+    QTemporaryDir m_fixtures;
+    QString m_video; // 640x360, 25 frames a second, four seconds, time-coded, with sound
+    std::unique_ptr<testsupport::WorkDir> m_work;
+    QByteArray m_savedPath;
+};
+
+void PlayerWindowTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY(m_fixtures.isValid());
+    m_video = m_fixtures.filePath(QStringLiteral("时间 色.mp4"));
+    QVERIFY(testsupport::makeTimeCodedVideo(m_video, QStringLiteral("640x360"), kRate, 4, true));
+}
+
+void PlayerWindowTest::init()
+{
+    m_work = std::make_unique<testsupport::WorkDir>();
+    QVERIFY(m_work->isValid());
+    m_savedPath = qgetenv("PATH");
+}
+
+void PlayerWindowTest::cleanup()
+{
+    qputenv("PATH", m_savedPath);
+    m_work.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(mpvChildren().isEmpty(), kPatience);
+}
+
+std::unique_ptr<MyMainWindow> PlayerWindowTest::makeWindow()
+{
+    auto window = std::make_unique<MyMainWindow>(apptest::quietSettings(*m_work), apptest::idleBody(),
+                                                 apptest::idleBody());
+    window->comboBox_1->addItem(font);
+    window->comboBox_1->setCurrentText(font);
+    window->comboBox_2->setCurrentText(QStringLiteral("普通模式"));
+    window->comboBox_3->setCurrentText(QStringLiteral("字幕颜色-红色"));
+    window->comboBox_4->setCurrentText(QStringLiteral("字幕位置-下"));
+    window->horizontalSlider_1->setValue(40);
+    window->filename = m_video;
+    window->filltable(fourRows);
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        qWarning("the window did not become active");
+    return window;
+}
+
+PreviewWindow *PlayerWindowTest::openPlayer(MyMainWindow *window, int row)
+{
+    window->tableWidget->setCurrentCell(row, 0);
+    pressOn(window, Qt::Key_P);
+    PreviewWindow *preview = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            preview = window->findChild<PreviewWindow *>(QStringLiteral("previewWindow"));
+            return preview && preview->isVisible() && preview->showingvideo();
+        },
+        kPatience);
+    if (!shown) {
+        qWarning("the player did not show the video; notice: %s", preview ? qPrintable(preview->notice()) : "none");
+        return nullptr;
+    }
+    return preview;
+}
+
+QImage PlayerWindowTest::burned(MyMainWindow *window, double seconds)
+{
+    Transcoder transcoder;
+    const ControlSnapshot controls = window->snapshot(true);
+    const QByteArray png =
+        renderpreview(transcoder, {m_video, previewdocument(burninstyle(controls), controls.rowlist), seconds});
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+void PlayerWindowTest::actionsOnTheirKeysAndInTheMenu()
+{
+    auto window = makeWindow();
+    const std::pair<QAction *, const char *> expected[] = {
+        {window->actionPlayPause, "播放/暂停|F5"},   {window->actionPlayRow, "播放当前行|Ctrl+R"},
+        {window->actionBack, "后退 1 秒|Alt+Left"}, {window->actionForward, "前进 1 秒|Alt+Right"},
+        {window->actionSetStart, "设为开始时间|Ctrl+["}, {window->actionSetEnd, "设为结束时间|Ctrl+]"},
+    };
+    for (const auto &[action, wanted] : expected) {
+        QVERIFY(action);
+        QCOMPARE(action->text() + QLatin1Char('|') + action->shortcut().toString(QKeySequence::PortableText),
+                 QString::fromUtf8(wanted));
+        QVERIFY(window->actions().contains(action));
+    }
+
+    emit window->tableWidget->customContextMenuRequested(QPoint(5, 5));
+    QMenu *menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = window->tableWidget->findChild<QMenu *>()) != nullptr, kPatience);
+    QList<QAction *> shown = menu->actions();
+    const qsizetype at = shown.indexOf(window->actionPlayPause);
+    QVERIFY(at > 0);
+    QCOMPARE(shown.mid(at, 6), (QList<QAction *>{window->actionPlayPause, window->actionPlayRow, window->actionBack,
+                                                 window->actionForward, window->actionSetStart, window->actionSetEnd}));
+    menu->close();
+
+    // The same actions in the 字幕预览 window, its buttons named by them.
+    PreviewWindow *preview = openPlayer(window.get(), 0);
+    QVERIFY(preview);
+    for (const auto &[action, wanted] : expected)
+        QVERIFY2(preview->actions().contains(action), wanted);
+    QVERIFY(preview->actions().contains(window->actionPreview));
+    auto *playPause = preview->findChild<QPushButton *>(QStringLiteral("playPauseButton"));
+    QVERIFY(playPause);
+    QCOMPARE(playPause->text(), QStringLiteral("播放/暂停"));
+    QCOMPARE(preview->findChild<QPushButton *>(QStringLiteral("backButton"))->text(), QStringLiteral("后退 1 秒"));
+    QCOMPARE(preview->findChild<QPushButton *>(QStringLiteral("forwardButton"))->text(), QStringLiteral("前进 1 秒"));
+    auto *label = preview->findChild<QLabel *>(QStringLiteral("positionLabel"));
+    QVERIFY(label);
+    QCOMPARE(label->accessibleName(), QStringLiteral("播放位置"));
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("00:00:00.00 / 00:00:04.00"), kPatience);
+    QCOMPARE(preview->windowTitle(), QStringLiteral("字幕预览"));
+    QCOMPARE(preview->videosurface()->size(), QSize(640, 360));
+}
+
+void PlayerWindowTest::pickedRowShowsItsFrameAsTheBurnInDrawsIt_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("frame");
+
+    QTest::newRow("a row starting on a frame") << 1 << 25;
+    QTest::newRow("a row starting between frames: the next one") << 2 << 51;
+}
+
+void PlayerWindowTest::pickedRowShowsItsFrameAsTheBurnInDrawsIt()
+{
+    QFETCH(int, row);
+    QFETCH(int, frame);
+    auto window = makeWindow();
+    PreviewWindow *preview = openPlayer(window.get(), 0);
+    QVERIFY(preview);
+    QTRY_COMPARE_WITH_TIMEOUT(frameNumber(onScreen(preview)), 0, kPatience);
+
+    // Picked with the arrow keys, as a user does.
+    window->tableWidget->setFocus();
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(window->tableWidget, Qt::Key_Down);
+    QCOMPARE(window->tableWidget->currentRow(), row);
+
+    const double seconds = double(frame) / kRate;
+    auto *label = preview->findChild<QLabel *>(QStringLiteral("positionLabel"));
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), positiontext(seconds, 4.0), kPatience);
+    const QImage expected = burned(window.get(), seconds);
+    QCOMPARE(frameNumber(expected), frame);
+    QVERIFY(maskBounds(subtitleMask(expected)).top() > 180); // at the bottom
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), expected, &why), qPrintable(why), kPatience);
+    QVERIFY(!preview->isActiveWindow()); // the keys stayed with the table
+}
+
+// A click on a row at once after Ctrl+P is not lost while mpv still opens
+// the video.
+void PlayerWindowTest::rowPickedWhileTheVideoLoadsIsShown()
+{
+    auto window = makeWindow();
+    window->tableWidget->setCurrentCell(0, 0);
+    pressOn(window.get(), Qt::Key_P);
+    window->tableWidget->setCurrentCell(2, 0);
+    PreviewWindow *preview = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((preview = window->findChild<PreviewWindow *>()) && preview->showingvideo(), kPatience);
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), burned(window.get(), 2.04), &why), qPrintable(why),
+                              kPatience);
+}
+
+void PlayerWindowTest::editsAndStyleShowWithinMoments()
+{
+    auto window = makeWindow();
+    PreviewWindow *preview = openPlayer(window.get(), 1);
+    QVERIFY(preview);
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), burned(window.get(), 1.0), &why), qPrintable(why), kPatience);
+    const QRect before = maskBounds(subtitleMask(onScreen(preview)));
+
+    // A shorter text: a narrower subtitle, as the burn-in would draw it.
+    window->tableWidget->item(1, 2)->setText(QStringLiteral("改"));
+    const QImage edited = burned(window.get(), 1.0);
+    QVERIFY(maskBounds(subtitleMask(edited)).width() < before.width() / 2);
+    QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), edited, &why), qPrintable(why), kPatience);
+
+    // The position control: at the top now.
+    window->comboBox_4->setCurrentText(QStringLiteral("字幕位置-上"));
+    const QImage top = burned(window.get(), 1.0);
+    QVERIFY(maskBounds(subtitleMask(top)).bottom() < 180);
+    QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), top, &why), qPrintable(why), kPatience);
+
+    // Rows the burn-in would refuse: the last document stays, and the window says why.
+    window->tableWidget->item(3, 1)->setText(QStringLiteral("00:00:02.50"));
+    QTRY_VERIFY_WITH_TIMEOUT(preview->notice().contains(QStringLiteral("row 4")), kPatience);
+    QVERIFY(sameDrawing(onScreen(preview), top, &why));
+    window->tableWidget->item(3, 1)->setText(QStringLiteral("00:00:04.00"));
+    QTRY_COMPARE_WITH_TIMEOUT(preview->notice(), QString(), kPatience);
+}
+
+void PlayerWindowTest::transportKeysWorkInBothWindows()
+{
+    auto window = makeWindow();
+    PreviewWindow *preview = openPlayer(window.get(), 1);
+    QVERIFY(preview);
+    auto *label = preview->findChild<QLabel *>(QStringLiteral("positionLabel"));
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), positiontext(1.0, 4.0), kPatience);
+
+    // Alt+Right and Alt+Left: a second on and back, exactly, still paused.
+    pressOn(window.get(), Qt::Key_Right, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), positiontext(2.0, 4.0), kPatience);
+    pressOn(preview, Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), positiontext(1.0, 4.0), kPatience);
+
+    // Ctrl+] in the preview: the current row (1) ends at the playhead.
+    pressOn(window.get(), Qt::Key_Right, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), positiontext(2.0, 4.0), kPatience);
+    pressOn(preview, Qt::Key_BracketRight);
+    QCOMPARE(window->tableWidget->item(1, 1)->text(), QStringLiteral("00:00:02.00"));
+    // Ctrl+[ in the main window: it starts there; an edit like typing.
+    QVERIFY(!window->tableEdited());
+    pressOn(window.get(), Qt::Key_BracketLeft);
+    QCOMPARE(window->tableWidget->item(1, 0)->text(), QStringLiteral("00:00:02.00"));
+    QVERIFY(window->tableEdited());
+    window->tableWidget->item(1, 0)->setText(QStringLiteral("00:00:01.00"));
+
+    // F5 plays and pauses, in either window; the button shows which.
+    auto *playPause = preview->findChild<QPushButton *>(QStringLiteral("playPauseButton"));
+    QVERIFY(!playPause->isChecked());
+    pressOn(window.get(), Qt::Key_F5, Qt::NoModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(playPause->isChecked(), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(label->text() != positiontext(2.0, 4.0), kPatience);
+    pressOn(preview, Qt::Key_F5, Qt::NoModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!playPause->isChecked(), kPatience);
+
+    // Ctrl+R plays the current row from its start to its end, then pauses
+    // on the first frame past it.
+    window->tableWidget->setCurrentCell(0, 0);
+    window->tableWidget->setCurrentCell(2, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), positiontext(2.04, 4.0), kPatience);
+    pressOn(window.get(), Qt::Key_R);
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(QStringLiteral("00:00:03.")) && !playPause->isChecked(),
+                             kPatience);
+    // Paused within a few frames of its end (the pause is asked for when
+    // mpv reports the frame, and a busy machine answers late).
+    QVERIFY2(label->text().left(11) < QStringLiteral("00:00:03.50"), qPrintable(label->text()));
+    QCOMPARE(window->tableWidget->currentRow(), 2);
+}
+
+void PlayerWindowTest::rowsFollowThePlayhead()
+{
+    auto window = makeWindow();
+    PreviewWindow *preview = openPlayer(window.get(), 0);
+    QVERIFY(preview);
+    QTRY_COMPARE_WITH_TIMEOUT(frameNumber(onScreen(preview)), 0, kPatience);
+    QSignalSpy moves(window->tableWidget, &QTableWidget::currentCellChanged);
+    pressOn(window.get(), Qt::Key_F5, Qt::NoModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(window->tableWidget->currentRow(), 3, kPatience);
+    QList<int> rows;
+    for (const QList<QVariant> &move : moves)
+        rows << move.at(0).toInt();
+    QCOMPARE(rows, (QList<int>{1, 2, 3}));
+    QVERIFY(!preview->isActiveWindow());
+}
+
+void PlayerWindowTest::killedPlayerFallsBackAndComesBack()
+{
+    auto window = makeWindow();
+    PreviewWindow *preview = openPlayer(window.get(), 1);
+    QVERIFY(preview);
+    const QList<qint64> players = mpvChildren();
+    QCOMPARE(players.size(), 1);
+    const QSize size = preview->size();
+
+    QCOMPARE(::kill(pid_t(players.first()), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->showingvideo() && !preview->frame().isNull(), kPatience);
+    QVERIFY(preview->isVisible());
+    QVERIFY2(preview->notice().contains(QStringLiteral("播放器已停止")), qPrintable(preview->notice()));
+    QVERIFY2(preview->notice().contains(QStringLiteral("Ctrl+P")), qPrintable(preview->notice()));
+    QCOMPARE(preview->frame(), burned(window.get(), 1.5).convertToFormat(preview->frame().format()));
+    QCOMPARE(window->tablerows(), fourRows);
+    QVERIFY(!window->tableEdited());
+    QTRY_VERIFY_WITH_TIMEOUT(mpvChildren().isEmpty(), kPatience);
+
+    // The next Ctrl+P starts it again, in the same window.
+    QCOMPARE(openPlayer(window.get(), 2), preview);
+    QCOMPARE(mpvChildren().size(), 1);
+    QCOMPARE(preview->notice(), QString());
+    QCOMPARE(preview->size(), size);
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), burned(window.get(), 2.04), &why), qPrintable(why), kPatience);
+}
+
+void PlayerWindowTest::missingMpvIsSaidWithHowToFixIt()
+{
+    // A search path with ffmpeg but no mpv.
+    const QString bin = m_work->filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")), bin + QStringLiteral("/ffmpeg")));
+    qputenv("PATH", QFile::encodeName(bin));
+
+    auto window = makeWindow();
+    window->tableWidget->setCurrentCell(1, 0);
+    pressOn(window.get(), Qt::Key_P);
+    PreviewWindow *preview = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((preview = window->findChild<PreviewWindow *>()) && preview->isVisible()
+                                 && !preview->frame().isNull(),
+                             kPatience);
+    QVERIFY(!preview->showingvideo());
+    QVERIFY2(preview->notice().contains(QStringLiteral("sudo apt install mpv")), qPrintable(preview->notice()));
+    QCOMPARE(preview->frame(), burned(window.get(), 1.5).convertToFormat(preview->frame().format()));
+    QVERIFY(mpvChildren().isEmpty());
+    // F5 with no player does no harm.
+    pressOn(window.get(), Qt::Key_F5, Qt::NoModifier);
+    QCOMPARE(window->tablerows(), fourRows);
+
+    // Installed meanwhile: the next Ctrl+P plays.
+    qputenv("PATH", m_savedPath);
+    QCOMPARE(openPlayer(window.get(), 1), preview);
+    QCOMPARE(preview->notice(), QString());
+}
+
+void PlayerWindowTest::closingEitherWindowEndsThePlayer()
+{
+    auto window = makeWindow();
+    PreviewWindow *preview = openPlayer(window.get(), 0);
+    QVERIFY(preview);
+    QCOMPARE(mpvChildren().size(), 1);
+    preview->move(preview->pos() + QPoint(30, 20));
+    preview->resize(preview->size() + QSize(40, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible(), kPatience);
+    const QRect placed = preview->geometry();
+
+    QVERIFY(preview->close());
+    QVERIFY(!preview->isVisible());
+    QVERIFY(mpvChildren().isEmpty());
+
+    // Opened again: the same window, where it was.
+    QCOMPARE(openPlayer(window.get(), 0), preview);
+    QCOMPARE(preview->geometry().size(), placed.size());
+    QCOMPARE(mpvChildren().size(), 1);
+
+    window.reset();
+    QVERIFY(mpvChildren().isEmpty());
+}
+
+APPTEST_MAIN(PlayerWindowTest)
+#include "tst_playerwindow.moc"
