@@ -176,8 +176,12 @@ void BurnInJob::burnto(const QString &video, const MediaInfo &media, const QStri
                                         : QStringLiteral("ffmpeg %1").arg(status.message);
         throw JobError(QStringLiteral("cannot burn the subtitles into \"%1\": %2").arg(video, reason));
     }
+    // Measured before it takes its name: another window may put a video of
+    // the same name there right after.
+    const QStringList damage = damagedetails(said, media, partial, outlet);
     replacewith(partial, output);
-    telldamage(said, media, output, outlet);
+    if (!damage.isEmpty())
+        outlet.notice(damagednotice(damage));
 }
 
 // Samples the output's size every few seconds; each change moves the bar half
@@ -263,8 +267,8 @@ void BurnInJob::followpromptly(const ChildHandle &child, const QString &output, 
 }
 
 // A result is kept even when the input was damaged; the user hears of it.
-void BurnInJob::telldamage(const QByteArray &said, const MediaInfo &media, const QString &output,
-                           const JobOutlet &outlet)
+QStringList BurnInJob::damagedetails(const QByteArray &said, const MediaInfo &media, const QString &output,
+                                     const JobOutlet &outlet)
 {
     QStringList details;
     if (const QString damage = FfmpegLog::firstdamage(said); !damage.isEmpty())
@@ -281,8 +285,7 @@ void BurnInJob::telldamage(const QByteArray &said, const MediaInfo &media, const
                            .arg(*made, 0, 'f', 1)
                            .arg(*media.duration, 0, 'f', 1);
     }
-    if (!details.isEmpty())
-        outlet.notice(damagednotice(details));
+    return details;
 }
 
 // One step: the result is either the old video or the new one, never a mix.

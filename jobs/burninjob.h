@@ -61,7 +61,8 @@ private:
                       const JobOutlet &outlet);
     void followpromptly(const ChildHandle &child, const QString &output, std::optional<double> duration,
                         const JobOutlet &outlet);
-    void telldamage(const QByteArray &said, const MediaInfo &media, const QString &output, const JobOutlet &outlet);
+    QStringList damagedetails(const QByteArray &said, const MediaInfo &media, const QString &output,
+                              const JobOutlet &outlet);
     static void replacewith(const QString &partial, const QString &output);
 
     Transcoder &m_transcoder;
