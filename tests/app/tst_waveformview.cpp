@@ -301,6 +301,12 @@ void TestWaveformView::dragShownLiveAndSentOnce()
 
     drag(m_view.get(), at(700), at(750), Qt::ShiftModifier);
     QCOMPARE(changes.count(), 1);
+
+    // A drag where there is no span neither changes a row nor seeks.
+    QSignalSpy seeks(m_view.get(), &WaveformView::seekrequested);
+    drag(m_view.get(), at(420), at(480));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(seeks.count(), 0);
 }
 
 void TestWaveformView::newRowsDropADrag()

@@ -12,8 +12,10 @@
 #include <QHash>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -75,6 +77,7 @@ private slots:
     void silenceAndAnEmptyTrack();
     void samplesReadAfterTheFileChanged();
     void stopsWhenAsked();
+    void readFromSeveralThreads();
     void refused_data();
     void refused();
 
@@ -323,6 +326,36 @@ void TestPeakPyramid::stopsWhenAsked()
     std::stop_source stop;
     stop.request_stop();
     QVERIFY(!PeakPyramid::build(wav(QStringLiteral("sine")), stop.get_token()));
+}
+
+void TestPeakPyramid::readFromSeveralThreads()
+{
+    // Zoomed in: every read goes to the file, which the threads share.
+    const auto pyramid = PeakPyramid::build(wav(QStringLiteral("swell")));
+    const auto read = [&](int round) { return pyramid->columns(round * 97.0, 20 + round % 7, 301); };
+    std::vector<std::thread> readers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            for (int round = t; round < 200; round += 4) {
+                const std::vector<PeakColumn> first = read(round);
+                const std::vector<PeakColumn> again = read(round);
+                for (std::size_t c = 0; c < first.size(); ++c)
+                    if (first[c].from != again[c].from || first[c].low != again[c].low
+                        || first[c].high != again[c].high)
+                        ++wrong;
+            }
+        });
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    QCOMPARE(wrong.load(), 0);
+    const std::vector<qint16> &samples = m_samples[QStringLiteral("swell")];
+    for (const PeakColumn &column : read(199)) {
+        const auto [low, high] = std::minmax_element(samples.begin() + column.from, samples.begin() + column.to);
+        QCOMPARE(column.low, *low);
+        QCOMPARE(column.high, *high);
+    }
 }
 
 void TestPeakPyramid::refused_data()
