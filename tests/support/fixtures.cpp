@@ -90,6 +90,23 @@ bool makeSilenceWav(const QString &path, double seconds, int sampleRate)
     return run(QStringLiteral("ffmpeg"), args);
 }
 
+bool makeSignalWav(const QString &path, const QString &expression, double seconds, int sampleRate,
+                   const QStringList &encoding)
+{
+    // A comma inside the expression would end the filter.
+    QString escaped = expression;
+    escaped.replace(QLatin1Char(','), QStringLiteral("\\,"));
+    QStringList args = ffmpegQuiet();
+    args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+         << QStringLiteral("aevalsrc=exprs=%1:s=%2:d=%3").arg(escaped).arg(sampleRate).arg(seconds);
+    if (encoding.isEmpty())
+        args << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le");
+    else
+        args << encoding;
+    args << path;
+    return run(QStringLiteral("ffmpeg"), args);
+}
+
 bool makeVideoFromWav(const QString &videoPath, const QString &wavPath)
 {
     QStringList args = ffmpegQuiet();

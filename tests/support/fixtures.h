@@ -39,6 +39,11 @@ ProgramResult runProgram(const QString &program, const QStringList &arguments, i
 bool makeTestVideo(const QString &path, double seconds, bool withAudio);
 bool makeSpeechWav(const QString &path, const QString &text, int sampleRate = 16000);
 bool makeSilenceWav(const QString &path, double seconds, int sampleRate = 16000);
+// `seconds` of the signal ffmpeg's aevalsrc computes from `expression` (of t,
+// the time in seconds, and n, the sample's number; "a|b" for two channels),
+// written as 16-bit PCM unless `encoding` gives other output options.
+bool makeSignalWav(const QString &path, const QString &expression, double seconds, int sampleRate = 16000,
+                   const QStringList &encoding = {});
 // A video whose sound is the given WAV, under a test pattern.
 bool makeVideoFromWav(const QString &videoPath, const QString &wavPath);
 
