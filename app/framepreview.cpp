@@ -91,6 +91,7 @@ void FramePreview::previewsubtitles()
     PreviewRequest request;
     if (!makerequest(request))
         return;
+    emit previewing(previewwindow(), request.video);
 
     QString why;
     if (PreviewPlayer::available(&why)) {

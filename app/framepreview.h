@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controlsnapshot.h"
+#include "previewwindow.h"
 
 #include <QList>
 #include <QObject>
@@ -9,7 +10,6 @@
 
 class NoticeBar;
 class PreviewPlayer;
-class PreviewWindow;
 class Previewer;
 class QAction;
 class QWidget;
@@ -33,6 +33,10 @@ public:
                  const WindowActions &actions, PreviewPlayer *player);
 
     void previewsubtitles();
+
+signals:
+    // The 字幕预览 window is to show `video` (played, or a still frame).
+    void previewing(PreviewWindow *window, QString video);
 
 private:
     void fail(const QString &message);

@@ -9,6 +9,7 @@
 #include "previewplayer.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
+#include "waveformstrip.h"
 #include "windowactions.h"
 #include "workspace.h"
 
@@ -54,6 +55,8 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     m_jobs = std::make_unique<JobRunner>();
     m_player = std::make_unique<PreviewPlayer>(m_table.get(), controls);
     m_preview = std::make_unique<FramePreview>(this, m_table.get(), m_notices.get(), controls, actions, m_player.get());
+    m_strip = std::make_unique<WaveformStrip>(m_table.get(), &m_player->player(), m_notices.get());
+    connect(m_preview.get(), &FramePreview::previewing, m_strip.get(), &WaveformStrip::show);
     m_closeGuard = std::make_unique<CloseGuard>(this, m_jobs.get(), m_table.get(), m_keeper.get());
     m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_player.get()};
     actions.connectto(m_context);
@@ -92,6 +95,7 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
             Qt::QueuedConnection);
     connect(m_jobs.get(), &JobRunner::status, this, [this](const QString &text) { m_notices->showstatus(text); });
     connect(m_jobs.get(), &JobRunner::ended, this, &MyMainWindow::jobended);
+    connect(m_jobs.get(), &JobRunner::ended, m_strip.get(), &WaveformStrip::jobended);
     connect(m_table.get(), &SubtitleTable::refused, this, [this](const QString &why) { m_notices->shownotice(why); });
     connect(m_jobs.get(), &JobRunner::runningchanged, this, [this](bool running) {
         setJobButtonsEnabled(!running);

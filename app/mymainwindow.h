@@ -13,6 +13,7 @@
 #include <memory>
 
 class CloseGuard;
+class WaveformStrip;
 
 // The one window of the program: its widgets come from Ui_Form, its state is
 // the three fields below, and everything else belongs to the collaborators it
@@ -119,6 +120,7 @@ private:
     std::unique_ptr<JobRunner> m_jobs;
     std::unique_ptr<PreviewPlayer> m_player;
     std::unique_ptr<FramePreview> m_preview;
+    std::unique_ptr<WaveformStrip> m_strip; // under the video of the 字幕预览 window
     std::unique_ptr<CloseGuard> m_closeGuard;
     WindowContext m_context;
 };

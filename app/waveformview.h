@@ -66,6 +66,7 @@ public:
     // The track's length: the one set, else the peaks', else 0.
     qint64 duration() const;
     bool following() const { return m_following; }
+    const std::vector<SpeechStretch> &speech() const { return m_speech; }
     int currentrow() const { return m_current; }
     // The time at pixel `x` and back, in milliseconds.
     double timeat(double x) const;

@@ -11,6 +11,7 @@
 #include "fixtures.h"
 #include "timeline.h"
 #include "transcoder.h"
+#include "speechrecord.h"
 #include "workspace.h"
 
 #include <QDir>
@@ -306,6 +307,15 @@ void TestGenerationJob::preciseRowsFollowTheSegments()
     for (int k = 0; k < 3; ++k) {
         QVERIFY(times.at(2 * k + 1) - times.at(2 * k) >= 0.3);
         QVERIFY(k == 0 || times.at(2 * k) - times.at(2 * k - 1) > 0.5);
+    }
+    // The same speech kept beside the track for the waveform.
+    const std::optional<SpeechRecord> heard = readspeechrecord(m_threePhrases.video);
+    QVERIFY(heard);
+    QCOMPARE(heard->wav, QFileInfo(Workspace::newDirName() + QStringLiteral("/talk.wav")).absoluteFilePath());
+    QCOMPARE(int(heard->speech.size()), 3);
+    for (int k = 0; k < 3; ++k) {
+        QVERIFY(qAbs(heard->speech[std::size_t(k)].first - times.at(2 * k)) < 0.001);
+        QVERIFY(qAbs(heard->speech[std::size_t(k)].second - times.at(2 * k + 1)) < 0.001);
     }
 
     // One row per segment, the long text's in two pieces that share its

@@ -1,0 +1,182 @@
+#include "waveformstrip.h"
+
+#include "mpvplayer.h"
+#include "noticebar.h"
+#include "peakpyramid.h"
+#include "playertimes.h"
+#include "previewwindow.h"
+#include "subtitletable.h"
+#include "waveformloader.h"
+#include "waveformview.h"
+
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+const QString noticePrefix = QStringLiteral("波形：");
+
+// hh:mm:ss.cc, the table's way of writing times; the strip's times are
+// whole hundredths already.
+QString tabletime(qint64 ms)
+{
+    const qint64 centis = ms / 10;
+    return QString::asprintf("%02lld:%02lld:%02lld.%02lld", centis / 360000, centis / 6000 % 60, centis / 100 % 60,
+                             centis % 100);
+}
+
+} // namespace
+
+WaveformStrip::WaveformStrip(SubtitleTable *table, MpvPlayer *player, NoticeBar *notices, QObject *parent)
+    : QObject(parent)
+    , m_table(table)
+    , m_player(player)
+    , m_notices(notices)
+{
+    connect(table, &SubtitleTable::changed, this, &WaveformStrip::respan);
+    connect(table->widget(), &QTableWidget::currentCellChanged, this, [this](int row) { pickrow(row); });
+    connect(player, &MpvPlayer::positionchanged, this, [this](double seconds) {
+        if (m_view)
+            m_view->setplayhead(std::llround(seconds * 1000));
+    });
+    connect(player, &MpvPlayer::pausedchanged, this, [this](bool paused) {
+        if (m_view)
+            m_view->setfollowing(!paused);
+    });
+}
+
+WaveformStrip::~WaveformStrip() = default;
+
+WaveformView *WaveformStrip::view() const
+{
+    return m_view;
+}
+
+void WaveformStrip::show(PreviewWindow *window, const QString &video)
+{
+    if (!m_view) {
+        m_view = new WaveformView(window);
+        window->stripslot()->addWidget(m_view);
+        connect(m_view, &WaveformView::seekrequested, this, &WaveformStrip::seek);
+        connect(m_view, &WaveformView::spanchanged, this, &WaveformStrip::changespan);
+        connect(m_view, &WaveformView::spanactivated, this, &WaveformStrip::editrow);
+        respan();
+    }
+    m_view->setcurrentrow(m_table->currentRow());
+    m_view->showrow(m_table->currentRow());
+    if (video != m_video) {
+        m_video = video;
+        m_view->setpeaks(nullptr);
+        m_view->setspeech({});
+        m_hasSpeech = false;
+        load();
+    }
+}
+
+void WaveformStrip::jobended()
+{
+    // Only a generation leaves speech to show; anything else reads the same.
+    if (m_view && !m_video.isEmpty() && !m_hasSpeech)
+        load();
+}
+
+void WaveformStrip::load()
+{
+    if (!m_loader) {
+        try {
+            m_loader = std::make_unique<WaveformLoader>();
+        } catch (const std::exception &error) {
+            failed(m_video, QStringLiteral("cannot start its thread: %1").arg(QString::fromUtf8(error.what())));
+            return;
+        }
+        connect(m_loader.get(), &WaveformLoader::extracting, this, [this] {
+            m_notices->shownotice(noticePrefix + QStringLiteral("正在从视频中提取声音…"));
+        });
+        connect(m_loader.get(), &WaveformLoader::loaded, this, &WaveformStrip::loaded);
+        connect(m_loader.get(), &WaveformLoader::failed, this, &WaveformStrip::failed);
+    }
+    m_loader->load(m_video);
+}
+
+void WaveformStrip::loaded(const QString &video, std::shared_ptr<const PeakPyramid> peaks,
+                           std::vector<SpeechStretch> speech)
+{
+    if (video != m_video || !m_view)
+        return;
+    m_hasSpeech = !speech.empty();
+    m_view->setpeaks(std::move(peaks));
+    m_view->setspeech(std::move(speech));
+    m_view->showrow(m_table->currentRow());
+    clearnotice();
+}
+
+void WaveformStrip::failed(const QString &video, const QString &why)
+{
+    if (video != m_video)
+        return;
+    std::fprintf(stderr, "waveform failed: %s\n", qUtf8Printable(why));
+    // The spans stay: times can still be dragged without the sound.
+    m_notices->setnotice(noticePrefix + QStringLiteral("无法显示声音（%1）").arg(why),
+                         noticePrefix + QStringLiteral("无法显示声音：%1").arg(why));
+}
+
+void WaveformStrip::clearnotice()
+{
+    if (m_notices->showing(noticePrefix))
+        m_notices->clearnotice();
+}
+
+void WaveformStrip::respan()
+{
+    if (!m_view)
+        return;
+    const SubtitleRows rows = m_table->rows();
+    const QVector<RowSpan> spans = rowspans(rows);
+    std::vector<WaveSpan> shown;
+    shown.reserve(std::size_t(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        WaveSpan span;
+        span.text = rows.at(row).text;
+        if (spans.at(row).valid)
+            span.times = SpanTimes{std::llround(spans.at(row).start * 1000), std::llround(spans.at(row).end * 1000)};
+        shown.push_back(std::move(span));
+    }
+    m_view->setspans(std::move(shown));
+    m_view->setcurrentrow(m_table->currentRow());
+}
+
+void WaveformStrip::pickrow(int row)
+{
+    if (!m_view)
+        return;
+    m_view->setcurrentrow(row);
+    // While playing, the strip follows the playhead instead.
+    if (m_player->paused())
+        m_view->showrow(row);
+}
+
+void WaveformStrip::changespan(int row, qint64 startMs, qint64 endMs)
+{
+    m_table->settimes(row, tabletime(startMs), tabletime(endMs));
+}
+
+void WaveformStrip::editrow(int row)
+{
+    QTableWidget *table = m_table->widget();
+    if (row < 0 || row >= table->rowCount() || m_table->locked())
+        return;
+    table->window()->activateWindow();
+    table->setFocus();
+    table->setCurrentCell(row, 2);
+    if (QTableWidgetItem *item = table->item(row, 2))
+        table->editItem(item);
+}
+
+void WaveformStrip::seek(qint64 ms)
+{
+    if (m_player->isloaded())
+        m_player->seek(ms / 1000.0);
+}

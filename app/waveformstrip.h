@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "spandrag.h"
+
+class MpvPlayer;
+class NoticeBar;
+class PeakPyramid;
+class PreviewWindow;
+class SubtitleTable;
+class WaveformLoader;
+class WaveformView;
+
+// The waveform strip (波形) of the 字幕预览 window, kept in step with the
+// rest: the rows of the table as spans, the current row, the playhead and
+// the video's sound. The sound is the track the last generation of the video
+// extracted, with the speech it found; for any other video (an imported
+// table, a new choice) it is extracted when the window first shows the video,
+// off the GUI thread, the bar saying so. What the user does on the strip goes
+// to the table as an edit of theirs (a drag: one step of the history) or to
+// the player (a click seeks).
+class WaveformStrip : public QObject {
+    Q_OBJECT
+public:
+    WaveformStrip(SubtitleTable *table, MpvPlayer *player, NoticeBar *notices, QObject *parent = nullptr);
+    ~WaveformStrip() override;
+
+    // The 字幕预览 window shows `video`: the strip goes under the video (once)
+    // and shows that video's sound.
+    void show(PreviewWindow *window, const QString &video);
+    // A job has ended: a generation may have left the video's track and its
+    // speech behind, which the strip then takes.
+    void jobended();
+
+    WaveformView *view() const;
+
+private:
+    void load();
+    void respan();
+    void pickrow(int row);
+    void changespan(int row, qint64 startMs, qint64 endMs);
+    void editrow(int row);
+    void seek(qint64 ms);
+    void loaded(const QString &video, std::shared_ptr<const PeakPyramid> peaks, std::vector<SpeechStretch> speech);
+    void failed(const QString &video, const QString &why);
+    void clearnotice();
+
+    SubtitleTable *m_table;
+    MpvPlayer *m_player;
+    NoticeBar *m_notices;
+    QPointer<WaveformView> m_view; // a child of the 字幕预览 window
+    std::unique_ptr<WaveformLoader> m_loader; // made with the strip
+    QString m_video;  // the video the strip shows, or is loading
+    bool m_hasSpeech = false; // the speech shown came from a generation
+};

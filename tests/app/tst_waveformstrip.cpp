@@ -1,0 +1,199 @@
+// The waveform strip in the 字幕预览 window, through the real window
+// offscreen: the sound and speech a generation left are shown, any other
+// video's sound is extracted off the GUI thread, a drag on a span is one step
+// of the table's history, a double-click opens the row's text for typing,
+// and the spans follow the table.
+
+#include "assdocument.h"
+#include "screenkeeper.h"
+#include "speechrecord.h"
+#include "subtitletable.h"
+#include "waveformview.h"
+#include "windowfixture.h"
+#include "workspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr int kPatience = 120000;
+
+// Speech (a tone) from 1 s to 2 s and from 3 s to 4 s of five seconds.
+const QString kSignal = QStringLiteral("if(between(t,1,2)+between(t,3,4),0.8*sin(2*PI*440*t),0)");
+
+const SubtitleRows kRows = {
+    {QStringLiteral("00:00:01.00"), QStringLiteral("00:00:02.00"), QStringLiteral("第一句")},
+    {QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.00"), QStringLiteral("第二句")},
+};
+
+WaveformView *stripOf(MyMainWindow *window)
+{
+    for (auto *view : window->findChildren<WaveformView *>())
+        if (view->accessibleName() == QStringLiteral("波形"))
+            return view;
+    return nullptr;
+}
+
+void moveMouse(QWidget *widget, QPoint at, Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(widget, &event);
+}
+
+QString cell(MyMainWindow *window, int row, int column)
+{
+    const QTableWidgetItem *item = window->tableWidget->item(row, column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+class TestWaveformStrip : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void generationSoundAndSpeech();
+    void soundExtractedForAnyOtherVideo();
+    void dragIsOneStepOfHistory();
+    void doubleClickOpensTheText();
+
+private:
+    // The window with the rows and the video, its 字幕预览 window open and the
+    // strip showing the sound.
+    std::unique_ptr<MyMainWindow> openStrip(bool withGeneration);
+
+    QTemporaryDir m_fixtures;
+    QString m_sound;
+    QString m_video;
+    apptest::WindowTestFolder m_folder;
+};
+
+void TestWaveformStrip::initTestCase()
+{
+    apptest::keepPlatformScreens();
+    QVERIFY(m_fixtures.isValid());
+    m_sound = m_fixtures.filePath(QStringLiteral("sound.wav"));
+    m_video = m_fixtures.filePath(QStringLiteral("talk.mp4"));
+    QVERIFY(testsupport::makeSignalWav(m_sound, kSignal, 5.0));
+    QVERIFY(testsupport::makeVideoFromWav(m_video, m_sound));
+}
+
+void TestWaveformStrip::init()
+{
+    QVERIFY(m_folder.begin());
+}
+
+void TestWaveformStrip::cleanup()
+{
+    m_folder.end();
+}
+
+std::unique_ptr<MyMainWindow> TestWaveformStrip::openStrip(bool withGeneration)
+{
+    if (withGeneration) {
+        // What a generation of the video leaves in the working folders.
+        const QString wav = Workspace::wavname(m_video);
+        if (!QDir().mkpath(QFileInfo(wav).absolutePath()) || !QFile::copy(m_sound, wav))
+            return nullptr;
+        writespeechrecord({m_video, wav, {{1.0, 2.0}, {3.0, 4.0}}});
+    }
+    auto window = m_folder.makeWindow();
+    window->filename = m_video;
+    window->filltable(kRows);
+    window->tableWidget->setCurrentCell(0, 2);
+    window->actionPreview->trigger();
+    return window;
+}
+
+void TestWaveformStrip::generationSoundAndSpeech()
+{
+    auto window = openStrip(true);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(stripOf(window.get()) && stripOf(window.get())->duration() > 0, kPatience);
+    WaveformView *strip = stripOf(window.get());
+    QVERIFY(qAbs(strip->duration() - 5000) <= 50);
+    const std::vector<SpeechStretch> heard{{1000, 2000}, {3000, 4000}};
+    QCOMPARE(strip->speech(), heard);
+    QCOMPARE(strip->shownspan(1), std::optional<SpanTimes>(SpanTimes{3000, 4000}));
+    QCOMPARE(strip->currentrow(), 0);
+
+    // The spans and the current row follow the table.
+    window->tableWidget->item(1, 1)->setText(QStringLiteral("00:00:04.37"));
+    QTRY_COMPARE(strip->shownspan(1), std::optional<SpanTimes>(SpanTimes{3000, 4370}));
+    window->tableWidget->setCurrentCell(1, 0);
+    QCOMPARE(strip->currentrow(), 1);
+}
+
+void TestWaveformStrip::soundExtractedForAnyOtherVideo()
+{
+    // An imported table, or a video never generated: no track of its own.
+    auto window = openStrip(false);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(stripOf(window.get()) && stripOf(window.get())->duration() > 0, kPatience);
+    WaveformView *strip = stripOf(window.get());
+    QVERIFY(qAbs(strip->duration() - 5000) <= 50);
+    QVERIFY(strip->speech().empty());
+    // The bar said so while it lasted, and says nothing of it after.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->progressBar->format().contains(QStringLiteral("波形")), kPatience);
+    // The working folders are the generation's alone.
+    QVERIFY(!QFileInfo::exists(Workspace::wavname(m_video)));
+}
+
+void TestWaveformStrip::dragIsOneStepOfHistory()
+{
+    auto window = openStrip(true);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(stripOf(window.get()) && stripOf(window.get())->duration() > 0
+                                 && stripOf(window.get())->isVisible(),
+                             kPatience);
+    WaveformView *strip = stripOf(window.get());
+    strip->setview(0, 5000);
+    const int y = strip->height() / 2;
+    const QPoint from(qRound(strip->xat(2000)), y);
+    const QPoint to(qRound(strip->xat(2500)), y);
+    // Shift: no snapping to the speech's end at 2 s.
+    QTest::mousePress(strip, Qt::LeftButton, Qt::ShiftModifier, from);
+    moveMouse(strip, (from + to) / 2, Qt::ShiftModifier);
+    moveMouse(strip, to, Qt::ShiftModifier);
+    QTest::mouseRelease(strip, Qt::LeftButton, Qt::ShiftModifier, to);
+
+    const QString moved = cell(window.get(), 0, 1);
+    const qint64 end = AssDocument::timemillis(moved);
+    QVERIFY2(end >= 2400 && end <= 2600 && end % 10 == 0, qPrintable(moved));
+    QCOMPARE(cell(window.get(), 0, 0), QStringLiteral("00:00:01.00"));
+    QCOMPARE(strip->shownspan(0), std::optional<SpanTimes>(SpanTimes{1000, end}));
+
+    window->actionUndo->trigger();
+    QCOMPARE(cell(window.get(), 0, 1), QStringLiteral("00:00:02.00"));
+    QCOMPARE(strip->shownspan(0), std::optional<SpanTimes>(SpanTimes{1000, 2000}));
+    window->actionRedo->trigger();
+    QCOMPARE(cell(window.get(), 0, 1), moved);
+}
+
+void TestWaveformStrip::doubleClickOpensTheText()
+{
+    auto window = openStrip(true);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(stripOf(window.get()) && stripOf(window.get())->isVisible(), kPatience);
+    WaveformView *strip = stripOf(window.get());
+    strip->setview(0, 5000);
+    const QPoint middle(qRound(strip->xat(3500)), strip->height() / 2);
+    QTest::mouseDClick(strip, Qt::LeftButton, Qt::NoModifier, middle);
+    QCOMPARE(window->tableWidget->currentRow(), 1);
+    QCOMPARE(window->tableWidget->currentColumn(), 2);
+    QTRY_VERIFY(window->tableWidget->indexWidget(window->tableWidget->currentIndex()) != nullptr);
+    QCOMPARE(cell(window.get(), 1, 2), QStringLiteral("第二句"));
+}
+
+QTEST_MAIN(TestWaveformStrip)
+#include "tst_waveformstrip.moc"
