@@ -91,13 +91,13 @@ void FramePreview::previewsubtitles()
     PreviewRequest request;
     if (!makerequest(request))
         return;
-    emit previewing(previewwindow(), request.video);
 
     QString why;
     if (PreviewPlayer::available(&why)) {
         PreviewWindow *shown = previewwindow();
         if (!m_stillWhy.isEmpty() && shown->notice() == m_stillWhy)
             shown->setnotice(QString()); // tried again: the reason may be gone
+        emit previewing(shown, request.video); // the strip is in before the window takes its size
         if (m_player->open(shown, request.video, &why)) {
             m_stillWhy.clear();
             if (m_notices->showing(failurePrefix))
@@ -112,6 +112,7 @@ void FramePreview::previewsubtitles()
 void FramePreview::renderstill(PreviewRequest request, const QString &why)
 {
     m_stillWhy = why;
+    m_stillVideo = request.video;
     if (m_previewer == nullptr) {
         try {
             m_previewer = new Previewer(QStringLiteral("ffmpeg"), this);
@@ -124,6 +125,7 @@ void FramePreview::renderstill(PreviewRequest request, const QString &why)
             if (m_player->active())
                 return; // the player came back meanwhile
             PreviewWindow *shown = previewwindow();
+            emit previewing(shown, m_stillVideo);
             shown->showframe(frame);
             shown->setnotice(m_stillWhy);
             // An earlier preview's failure no longer holds; a job's notice stays.

@@ -57,4 +57,5 @@ private:
     PreviewPlayer *m_player;
     Previewer *m_previewer = nullptr; // made by the first still frame; a child of this object
     QString m_stillWhy;               // why the still frame is shown instead of the player
+    QString m_stillVideo;             // the video of the still frame asked for last
 };

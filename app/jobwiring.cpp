@@ -2,9 +2,30 @@
 
 #include "burninjob.h"
 #include "generationjob.h"
+#include "speechrecord.h"
 #include "transcoder.h"
 
+#include <cstdio>
+#include <exception>
 #include <memory>
+
+namespace {
+
+// What the detector heard, for the waveform of the 字幕预览 window. Without
+// it the strip still shows the sound, so a record that cannot be written
+// costs the job nothing.
+void keepspeech(const QString &video, const GenerationResult &result)
+{
+    if (result.wav.isEmpty())
+        return;
+    try {
+        writespeechrecord({video, result.wav, result.heard});
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "the speech found was not kept for the waveform: %s\n", error.what());
+    }
+}
+
+} // namespace
 
 JobBodies wireJobs(const AppSettings &settings)
 {
@@ -20,8 +41,10 @@ JobBodies wireJobs(const AppSettings &settings)
     // The waits of a job end early when it is cancelled.
     bodies.generation = [transcoder, recognition, sound, timing](const ControlSnapshot &snapshot,
                                                                  const JobOutlet &outlet) {
-        GenerationJob(*transcoder, recognition, stoppableSleeper(outlet.cancel), sound, timing)
-            .producttextmain(snapshot, outlet);
+        const GenerationResult result =
+            GenerationJob(*transcoder, recognition, stoppableSleeper(outlet.cancel), sound, timing)
+                .producttextmain(snapshot, outlet);
+        keepspeech(snapshot.filename, result);
     };
     bodies.burnin = [transcoder](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
         BurnInJob(*transcoder, stoppableSleeper(outlet.cancel)).mergeva(snapshot, outlet);

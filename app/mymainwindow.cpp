@@ -55,7 +55,7 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     m_jobs = std::make_unique<JobRunner>();
     m_player = std::make_unique<PreviewPlayer>(m_table.get(), controls);
     m_preview = std::make_unique<FramePreview>(this, m_table.get(), m_notices.get(), controls, actions, m_player.get());
-    m_strip = std::make_unique<WaveformStrip>(m_table.get(), &m_player->player(), m_notices.get());
+    m_strip = std::make_unique<WaveformStrip>(m_table.get(), m_player.get(), m_notices.get());
     connect(m_preview.get(), &FramePreview::previewing, m_strip.get(), &WaveformStrip::show);
     m_closeGuard = std::make_unique<CloseGuard>(this, m_jobs.get(), m_table.get(), m_keeper.get());
     m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_player.get()};

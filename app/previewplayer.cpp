@@ -234,6 +234,16 @@ void PreviewPlayer::forward()
     m_player.skip(1.0);
 }
 
+void PreviewPlayer::seekto(double seconds)
+{
+    if (!active())
+        return; // a seek while the video loads is made once it shows
+    m_rowEnd = -1;
+    m_player.seek(seektarget(seconds));
+    // The time is known: the row holding it need not wait for the frame.
+    m_follower.follow(seconds);
+}
+
 void PreviewPlayer::settime(int column)
 {
     const int row = m_table->currentRow();

@@ -51,6 +51,8 @@ public slots:
     void forward();   // 前进 1 秒
     void setstart();  // 设为开始时间: the current row starts at the playhead
     void setend();    // 设为结束时间: the current row ends at the playhead
+    // Shows the frame at `seconds`, paused; the row holding it becomes current.
+    void seekto(double seconds);
     // The table or a style control changed: the document is written and
     // read again shortly (changes coming together are taken at once).
     void refresh();

@@ -1,6 +1,6 @@
 #include "waveformstrip.h"
 
-#include "mpvplayer.h"
+#include "previewplayer.h"
 #include "noticebar.h"
 #include "peakpyramid.h"
 #include "playertimes.h"
@@ -30,7 +30,7 @@ QString tabletime(qint64 ms)
 
 } // namespace
 
-WaveformStrip::WaveformStrip(SubtitleTable *table, MpvPlayer *player, NoticeBar *notices, QObject *parent)
+WaveformStrip::WaveformStrip(SubtitleTable *table, PreviewPlayer *player, NoticeBar *notices, QObject *parent)
     : QObject(parent)
     , m_table(table)
     , m_player(player)
@@ -38,11 +38,11 @@ WaveformStrip::WaveformStrip(SubtitleTable *table, MpvPlayer *player, NoticeBar 
 {
     connect(table, &SubtitleTable::changed, this, &WaveformStrip::respan);
     connect(table->widget(), &QTableWidget::currentCellChanged, this, [this](int row) { pickrow(row); });
-    connect(player, &MpvPlayer::positionchanged, this, [this](double seconds) {
+    connect(&player->player(), &MpvPlayer::positionchanged, this, [this](double seconds) {
         if (m_view)
             m_view->setplayhead(std::llround(seconds * 1000));
     });
-    connect(player, &MpvPlayer::pausedchanged, this, [this](bool paused) {
+    connect(&player->player(), &MpvPlayer::pausedchanged, this, [this](bool paused) {
         if (m_view)
             m_view->setfollowing(!paused);
     });
@@ -154,7 +154,7 @@ void WaveformStrip::pickrow(int row)
         return;
     m_view->setcurrentrow(row);
     // While playing, the strip follows the playhead instead.
-    if (m_player->paused())
+    if (m_player->player().paused())
         m_view->showrow(row);
 }
 
@@ -177,6 +177,5 @@ void WaveformStrip::editrow(int row)
 
 void WaveformStrip::seek(qint64 ms)
 {
-    if (m_player->isloaded())
-        m_player->seek(ms / 1000.0);
+    m_player->seekto(ms / 1000.0);
 }

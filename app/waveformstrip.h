@@ -8,9 +8,9 @@
 
 #include "spandrag.h"
 
-class MpvPlayer;
 class NoticeBar;
 class PeakPyramid;
+class PreviewPlayer;
 class PreviewWindow;
 class SubtitleTable;
 class WaveformLoader;
@@ -27,7 +27,7 @@ class WaveformView;
 class WaveformStrip : public QObject {
     Q_OBJECT
 public:
-    WaveformStrip(SubtitleTable *table, MpvPlayer *player, NoticeBar *notices, QObject *parent = nullptr);
+    WaveformStrip(SubtitleTable *table, PreviewPlayer *player, NoticeBar *notices, QObject *parent = nullptr);
     ~WaveformStrip() override;
 
     // The 字幕预览 window shows `video`: the strip goes under the video (once)
@@ -51,7 +51,7 @@ private:
     void clearnotice();
 
     SubtitleTable *m_table;
-    MpvPlayer *m_player;
+    PreviewPlayer *m_player;
     NoticeBar *m_notices;
     QPointer<WaveformView> m_view; // a child of the 字幕预览 window
     std::unique_ptr<WaveformLoader> m_loader; // made with the strip

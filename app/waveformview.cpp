@@ -492,7 +492,8 @@ void WaveformView::paintEvent(QPaintEvent *)
 
 QSize WaveformView::sizeHint() const
 {
-    return {800, 120};
+    // Narrow: the window takes the video's width, and the strip goes along.
+    return {240, 120};
 }
 
 QSize WaveformView::minimumSizeHint() const

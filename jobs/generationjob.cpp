@@ -3,7 +3,6 @@
 #include "asrclient.h"
 #include "joberror.h"
 #include "jobnotices.h"
-#include "speechrecord.h"
 #include "timeline.h"
 #include "transcription.h"
 #include "vadsegmenter.h"
@@ -93,24 +92,6 @@ GenerationJob::GenerationJob(Transcoder &transcoder, RecognitionSetup recognitio
 {
 }
 
-namespace {
-
-// The waveform shows what the detector heard; without the record it still
-// shows the sound, so a record that cannot be written costs the job nothing.
-void keepspeech(const QString &video, const QString &wav, const std::vector<double> &times)
-{
-    SpeechRecord record{video, wav, {}};
-    for (std::size_t i = 0; i + 1 < times.size(); i += 2)
-        record.speech.emplace_back(times[i], times[i + 1]);
-    try {
-        writespeechrecord(record);
-    } catch (const std::exception &error) {
-        std::cerr << "the speech found was not kept for the waveform: " << error.what() << std::endl;
-    }
-}
-
-} // namespace
-
 GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot, const JobOutlet &outlet)
 {
     // A malformed setting fails the job before it touches anything.
@@ -155,7 +136,9 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     VadSegmenter(std::cout, stoppableDetectors(outlet.cancel)).vadmain(wavname);
     const std::vector<double> times = VadSegmenter::readtxt();
     Workspace::removefile(Workspace::timestampsPath());
-    keepspeech(snapshot.filename, wavname, times);
+    result.wav = wavname;
+    for (std::size_t i = 0; i + 1 < times.size(); i += 2)
+        result.heard.emplace_back(times[i], times[i + 1]);
     const QList<double> timelist(times.begin(), times.end());
     Timeline newlist;
     if (m_timing == SubtitleTiming::Precise) {

@@ -6,6 +6,8 @@
 #include "waits.h"
 
 #include <QString>
+#include <utility>
+#include <vector>
 #include <QStringList>
 
 // The recognition settings as the settings file holds them; the job checks
@@ -26,6 +28,8 @@ struct SoundChoice {
 struct GenerationResult {
     bool speech = false; // false: no speech was found; no rows were handed over, no document written
     QString track;       // which audio track was recognised, when the video has several ("audio track 2 of 2 (eng)")
+    QString wav;         // the sound track extracted into the working folders
+    std::vector<std::pair<double, double>> heard; // the detector's stretches of speech, in seconds
 };
 
 // The style of the generated document: white on black, bottom centre, size

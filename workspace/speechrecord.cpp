@@ -23,7 +23,7 @@ QString absolute(const QString &path)
 
 QString speechRecordPath()
 {
-    return Workspace::newDirName() + QStringLiteral("/speech.txt");
+    return Workspace::ospath() + QStringLiteral("/.orvendel-speech");
 }
 
 void writespeechrecord(const SpeechRecord &record)

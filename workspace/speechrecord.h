@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-// What the last generation heard, kept beside its sound track in the working
-// folders so that the waveform can show it: the video it came from, the
+// What the window's last generation heard, kept beside its working folders so
+// that the waveform can show it: the video it came from, the
 // 16 kHz WAV file extracted from it, and the stretches of speech the detector
 // found (start and end in seconds).
 struct SpeechRecord {
@@ -15,7 +15,7 @@ struct SpeechRecord {
     std::vector<std::pair<double, double>> speech;
 };
 
-// cache/speech.txt
+// .orvendel-speech in the working folders' base, hidden as the window's lock is.
 QString speechRecordPath();
 
 // Writes the record whole; throws FileWriteError when it cannot.

@@ -13,6 +13,7 @@
 #include "previewwindow.h"
 #include "screenkeeper.h"
 #include "timecode.h"
+#include "waveformview.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -172,6 +173,7 @@ private slots:
     void editsAndStyleShowWithinMoments();
     void transportKeysWorkInBothWindows();
     void rowsFollowThePlayhead();
+    void stripSeeksAndFollowsThePlayhead();
     void killedPlayerFallsBackAndComesBack();
     void missingMpvIsSaidWithHowToFixIt();
     void closingEitherWindowEndsThePlayer();
@@ -442,6 +444,40 @@ void PlayerWindowTest::rowsFollowThePlayhead()
         rows << move.at(0).toInt();
     QCOMPARE(rows, (QList<int>{1, 2, 3}));
     QVERIFY(!preview->isActiveWindow());
+}
+
+void PlayerWindowTest::stripSeeksAndFollowsThePlayhead()
+{
+    auto window = makeWindow();
+    PreviewWindow *preview = openPlayer(window.get(), 0);
+    QVERIFY(preview);
+    WaveformView *strip = nullptr;
+    for (auto *view : preview->findChildren<WaveformView *>())
+        if (view->accessibleName() == QStringLiteral("波形"))
+            strip = view;
+    QVERIFY(strip);
+    QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible() && strip->duration() > 0, kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(frameNumber(onScreen(preview)), 0, kPatience);
+
+    // A click shows the frame at the time under the mouse, paused.
+    strip->setview(0, 4000);
+    const int x = qRound(strip->xat(2600));
+    const double clicked = strip->timeat(x);
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(x, strip->height() / 2));
+    const int frame = int(std::ceil(std::llround(clicked) / 40.0));
+    const bool shown = QTest::qWaitFor([&] { return qAbs(frameNumber(onScreen(preview)) - frame) <= 1; }, kPatience);
+    QVERIFY2(shown, qPrintable(QStringLiteral("frame %1 shown, %2 clicked (%3 ms), label %4")
+                                   .arg(frameNumber(onScreen(preview)))
+                                   .arg(frame)
+                                   .arg(clicked)
+                                   .arg(preview->positiontext() + QStringLiteral(" notice ") + preview->notice())));
+    QTRY_COMPARE_WITH_TIMEOUT(window->tableWidget->currentRow(), 2, kPatience);
+
+    // Playing, the strip goes along with the playhead; paused, it stays.
+    pressOn(window.get(), Qt::Key_F5, Qt::NoModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(strip->following(), kPatience);
+    pressOn(window.get(), Qt::Key_F5, Qt::NoModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!strip->following(), kPatience);
 }
 
 void PlayerWindowTest::killedPlayerFallsBackAndComesBack()

@@ -11,7 +11,6 @@
 #include "fixtures.h"
 #include "timeline.h"
 #include "transcoder.h"
-#include "speechrecord.h"
 #include "workspace.h"
 
 #include <QDir>
@@ -295,8 +294,12 @@ void TestGenerationJob::preciseRowsFollowTheSegments()
     jobtest::OutletRecorder recorder;
     jobtest::WaitLog waits;
     GenerationJob job(transcoder, recognition(), waits.sleeper(), SoundChoice{}, SubtitleTiming::Precise);
-    const QString failure = runJob(job, snapshotFor(m_threePhrases.video, mode), recorder.outlet());
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    GenerationResult result;
+    try {
+        result = job.producttextmain(snapshotFor(m_threePhrases.video, mode), recorder.outlet());
+    } catch (const std::exception &error) {
+        QFAIL(error.what());
+    }
     QCOMPARE(recorder.progress(), progressFor(3));
     QCOMPARE(m_server->requestCount(), 3);
 
@@ -308,15 +311,11 @@ void TestGenerationJob::preciseRowsFollowTheSegments()
         QVERIFY(times.at(2 * k + 1) - times.at(2 * k) >= 0.3);
         QVERIFY(k == 0 || times.at(2 * k) - times.at(2 * k - 1) > 0.5);
     }
-    // The same speech kept beside the track for the waveform.
-    const std::optional<SpeechRecord> heard = readspeechrecord(m_threePhrases.video);
-    QVERIFY(heard);
-    QCOMPARE(heard->wav, QFileInfo(Workspace::newDirName() + QStringLiteral("/talk.wav")).absoluteFilePath());
-    QCOMPARE(int(heard->speech.size()), 3);
-    for (int k = 0; k < 3; ++k) {
-        QVERIFY(qAbs(heard->speech[std::size_t(k)].first - times.at(2 * k)) < 0.001);
-        QVERIFY(qAbs(heard->speech[std::size_t(k)].second - times.at(2 * k + 1)) < 0.001);
-    }
+    // The same speech handed back with the track, for the waveform.
+    QCOMPARE(result.wav, Workspace::newDirName() + QStringLiteral("/talk.wav"));
+    QCOMPARE(int(result.heard.size()), 3);
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(result.heard[std::size_t(k)], std::make_pair(times.at(2 * k), times.at(2 * k + 1)));
 
     // One row per segment, the long text's in two pieces that share its
     // span in hundredths; no gap rows.

@@ -15,6 +15,7 @@
 #include "fixtures.h"
 #include "settings.h"
 #include "timeline.h"
+#include "speechrecord.h"
 #include "workspace.h"
 
 #include <QComboBox>
@@ -255,6 +256,11 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
     QCOMPARE(jobtest::folderEntries(Workspace::newWavName()),
              (QStringList{QStringLiteral("0.wav"), QStringLiteral("1.wav"), QStringLiteral("2.wav")}));
     QCOMPARE(server.requestCount(), 3);
+    // What the detector heard is kept with the track for the waveform.
+    const std::optional<SpeechRecord> heard = readspeechrecord(window.filename);
+    QVERIFY(heard);
+    QCOMPARE(int(heard->speech.size()), 3);
+    QCOMPARE(heard->wav, QFileInfo(Workspace::wavname(m_talk.video)).absoluteFilePath());
     const QStringList generationProgress{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("33"),
                                          QStringLiteral("46"), QStringLiteral("59"), QStringLiteral("80"),
                                          QStringLiteral("100")};
