@@ -5,6 +5,7 @@
 
 #include "segmentererror.h"
 #include "vadsegmenter.h"
+#include "wavechunks.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,23 +47,6 @@ int pcmSampleWidth(int subtype)
     default:
         return 0;
     }
-}
-
-// Length in bytes of the data chunk as the header declares it, or -1.
-qint64 declaredDataBytes(SNDFILE *file)
-{
-    SF_CHUNK_INFO wanted;
-    std::memset(&wanted, 0, sizeof wanted);
-    std::memcpy(wanted.id, "data", 4);
-    wanted.id_size = 4;
-    SF_CHUNK_ITERATOR *it = sf_get_chunk_iterator(file, &wanted);
-    if (!it)
-        return -1;
-    SF_CHUNK_INFO found;
-    std::memset(&found, 0, sizeof found);
-    if (sf_get_chunk_size(it, &found) != SF_ERR_NO_ERROR)
-        return -1;
-    return found.datalen;
 }
 
 // A long track's buffer is fresh memory that the read touches page by page;
