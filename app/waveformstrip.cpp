@@ -5,6 +5,7 @@
 #include "peakpyramid.h"
 #include "playertimes.h"
 #include "previewwindow.h"
+#include "speechrecord.h"
 #include "subtitletable.h"
 #include "waveformloader.h"
 #include "waveformview.h"
@@ -78,8 +79,9 @@ void WaveformStrip::show(PreviewWindow *window, const QString &video)
 
 void WaveformStrip::jobended()
 {
-    // Only a generation leaves speech to show; anything else reads the same.
-    if (m_view && !m_video.isEmpty() && !m_hasSpeech)
+    // Only a generation of this video leaves a track and speech to take;
+    // after any other job the sound shown stays, never extracted again.
+    if (m_view && !m_video.isEmpty() && !m_hasSpeech && readspeechrecord(m_video))
         load();
 }
 
