@@ -568,14 +568,19 @@ void TestBurnInJob::encoderReportBecomesStatusLines()
     Transcoder transcoder(program);
     const auto stopStandIn = qScopeGuard([&transcoder] { transcoder.stopchildren(); });
     jobtest::OutletRecorder recorder;
-    // Each sample lets the stand-in go on once the line of its last block is out.
+    // The stand-in goes on once the job has shown the line of its last block
+    // and counted the byte written after it. The report and the byte are two
+    // steps of the stand-in, and a busy machine may let the job read the one
+    // without the other: releasing on the line alone would let both bytes
+    // land between two samples, and count them as one growth.
     jobtest::WaitLog waits([&recorder](std::chrono::milliseconds duration) {
         if (duration != 3s)
             return;
         const QString shown = recorder.statuses().value(recorder.statuses().size() - 1);
-        if (shown.startsWith(QStringLiteral("编码 04:10")))
+        const qsizetype growths = recorder.progress().size() - 2; // after 0 and 20
+        if (shown.startsWith(QStringLiteral("编码 04:10")) && growths >= 1)
             testsupport::writeAll(QStringLiteral("second"), {});
-        else if (shown.startsWith(QStringLiteral("编码 10:00")))
+        else if (shown.startsWith(QStringLiteral("编码 10:00")) && growths >= 2)
             testsupport::writeAll(QStringLiteral("finish"), {});
         QThread::msleep(5);
     });
