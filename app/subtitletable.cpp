@@ -37,6 +37,28 @@ QString celltext(const QTableWidget *table, int row, int column)
     return item ? item->text() : QString();
 }
 
+// A typed time that reads, in the one form the table shows (hh:mm:ss.cc),
+// so that what the user sees is what every document writes; any other text
+// as it stands.
+QString canonicaltime(const QString &text)
+{
+    try {
+        return AssDocument::centitext(AssDocument::timemillis(text));
+    } catch (const SubtitlesError &) {
+        return text;
+    }
+}
+
+bool readable(const QString &time)
+{
+    try {
+        AssDocument::timemillis(time);
+        return true;
+    } catch (const SubtitlesError &) {
+        return false;
+    }
+}
+
 } // namespace
 
 // Tells the table what is being typed into a cell before it is committed,
@@ -319,8 +341,8 @@ void SubtitleTable::forgetbefore()
     m_rowsBefore.reset();
 }
 
-// Rows that end before they start show their times in red: the burn-in
-// refuses them.
+// Rows that end before they start show their times in red, and so does a
+// time that cannot be read: the burn-in refuses both.
 void SubtitleTable::markreversed()
 {
     const bool filling = m_filling;
@@ -331,7 +353,7 @@ void SubtitleTable::markreversed()
             QTableWidgetItem *item = m_table->item(row, column);
             if (item == nullptr)
                 continue;
-            const QBrush wanted = reversed ? QBrush(Qt::red) : QBrush();
+            const QBrush wanted = reversed || !readable(item->text()) ? QBrush(Qt::red) : QBrush();
             if (item->foreground() != wanted)
                 item->setForeground(wanted);
         }
@@ -412,8 +434,24 @@ void SubtitleTable::watch()
             tablechanged();
             return;
         }
-        if (committed.toString() == item->text())
-            return; // another of its data changed, not its text
+        if (item->column() < 2) {
+            const QString canonical = canonicaltime(item->text());
+            if (canonical != item->text()) {
+                m_filling = true;
+                item->setText(canonical);
+                item->setData(committedRole, canonical);
+                m_filling = false;
+            }
+        }
+        if (committed.toString() == item->text()) {
+            // another of its data changed, or the same time typed in another form
+            if (m_typingIndex.isValid() && m_typingIndex.row() == item->row()
+                && m_typingIndex.column() == item->column()) {
+                m_typingIndex = QPersistentModelIndex();
+                tablechanged();
+            }
+            return;
+        }
         m_typingIndex = QPersistentModelIndex();
         push(new CellsChange(this, item->row(), {{item->column(), committed.toString(), item->text()}}, true,
                              QStringLiteral("编辑")));

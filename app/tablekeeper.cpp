@@ -258,13 +258,25 @@ bool TableKeeper::exportto(const QString &chosen)
         exportfailed(QStringLiteral("只能导出为 .srt 或 .ass 文件，%1 不是").arg(name));
         return false;
     }
+    QStringList leftOut;
     try {
-        writeSubtitleFile(path, controls.rowlist, burninstyle(controls));
+        leftOut = writeSubtitleFile(path, controls.rowlist, burninstyle(controls));
     } catch (const std::exception &error) {
         exportfailed(QString::fromUtf8(error.what()));
         return false;
     }
     m_lastExport = path;
+    if (!leftOut.isEmpty()) {
+        // The other rows are in the file; the table still holds what is not,
+        // so it does not count as exported.
+        for (const QString &reason : leftOut)
+            std::fprintf(stderr, "export: left out %s\n", qUtf8Printable(reason));
+        const QString text = QStringLiteral("已导出：%1，但有 %2 行的时间无法读取，没有导出（%3）")
+                                 .arg(QFileInfo(path).fileName(), QString::number(leftOut.size()), leftOut.first());
+        m_notices->setnotice(text, text + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n')));
+        keeptable();
+        return false; // nothing that waited for the export goes on without those rows
+    }
     m_table->markexported();
     m_notices->setnotice(QStringLiteral("已导出：%1").arg(QFileInfo(path).fileName()), path);
     keeptable();

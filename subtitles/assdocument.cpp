@@ -1,5 +1,6 @@
 #include "assdocument.h"
 
+#include "asstext.h"
 #include "linesplit.h"
 #include "plaintext.h"
 #include "subtitleserror.h"
@@ -31,16 +32,6 @@ void appendto(const QString &path, const QString &text)
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw SubtitlesError(QStringLiteral("cannot write to %1: %2").arg(path, file.errorString()));
     file.close();
-}
-
-// A line break inside a field would end the event line early and leave the
-// rest of the text as a stray line; ASS writes a hard break as \N.
-QString oneline(QString field)
-{
-    field.replace(QLatin1String("\r\n"), QLatin1String("\\N"));
-    field.replace(QLatin1Char('\r'), QLatin1String("\\N"));
-    field.replace(QLatin1Char('\n'), QLatin1String("\\N"));
-    return field;
 }
 
 } // namespace
@@ -89,7 +80,7 @@ QString headertext(const SubtitleStyle &style)
         QStringLiteral("    Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
                        "BackColour, Bold, Italic, Underline,     StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
                        "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding"),
-        QStringLiteral("Style: ") + oneline(values.join(QLatin1Char(','))),
+        QStringLiteral("Style: ") + AssText::oneline(values.join(QLatin1Char(','))),
         QString(),
         QStringLiteral("[Events]"),
         QStringLiteral("    Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text"),
@@ -107,9 +98,9 @@ QString centieventline(const QString &start, const QString &end, qint64 duration
 {
     const QString effect = karaoke ? QStringLiteral("Karaoke") : QString();
     const QString shown =
-        karaoke ? QStringLiteral("{\\K%1}").arg(durationCentis) + oneline(withoutControls(text))
-                : oneline(withoutControls(text));
-    return QStringLiteral("Dialogue: 0,%1,%2,ok,,0,0,0,%3,%4").arg(oneline(start), oneline(end), effect, shown);
+        karaoke ? QStringLiteral("{\\K%1}").arg(durationCentis) + AssText::escaped(text) : AssText::escaped(text);
+    return QStringLiteral("Dialogue: 0,%1,%2,ok,,0,0,0,%3,%4")
+        .arg(AssText::oneline(start), AssText::oneline(end), effect, shown);
 }
 
 void writeass(const QString &text)
@@ -158,38 +149,59 @@ void prodass(const SubtitleStyle &style, const Timeline &timeline, SubtitleTimin
 
 namespace {
 
-// The styled document, appended to `out` line by line; throws at the first
-// row whose times are invalid (or, for the burn-in, end before they start),
-// with the lines before it in `out`.
-void appendstyled(QString &out, const SubtitleStyle &style, const SubtitleRows &rows, bool forBurnIn)
+// The styled document, appended to `out` line by line. Each row's times are
+// read and written in the one form libass reads as the table means them
+// (hh:mm:ss.cc); its karaoke sweep lasts the row, in hundredths. Throws at
+// the first row whose times cannot be read (or, for the burn-in, end before
+// they start), with the lines before it in `out`.
+void appendstyled(QString &out, const SubtitleStyle &style, const SubtitleRows &rows, bool forBurnIn,
+                  QStringList *leftOut = nullptr)
 {
     out += headertext(style);
     const bool karaoke = iskaraoke(style.ifkaraok);
     for (int i = 0; i < rows.size(); ++i) {
         const SubtitleRow &row = rows.at(i);
-        qint64 duration = 0;
-        bool reversed = false;
+        RowTimes times;
         try {
-            duration = timech(row.end_time) - timech(row.start_time);
-            reversed = timemillis(row.end_time) < timemillis(row.start_time);
+            times = rowtimes(row, i);
         } catch (const SubtitlesError &error) {
-            throw SubtitlesError(QStringLiteral("row %1 of the table: %2").arg(i + 1).arg(QString::fromStdString(error.what())));
+            if (!leftOut)
+                throw;
+            leftOut->append(QString::fromUtf8(error.what()));
+            continue;
         }
         // libass never shows such a line: its text would silently be missing
         // from the video.
-        if (reversed && forBurnIn)
+        if (times.end < times.start && forBurnIn)
             throw SubtitlesError(QStringLiteral("row %1 of the table: the end time \"%2\" lies before the start time \"%3\"")
                                      .arg(QString::number(i + 1), row.end_time, row.start_time));
-        out += eventline(row.start_time, row.end_time, duration, row.text, karaoke) + QLatin1Char('\n');
+        out += styledevent(times, row.text, karaoke) + QLatin1Char('\n');
     }
 }
 
 } // namespace
 
-QString styleddocument(const SubtitleStyle &style, const SubtitleRows &rows)
+RowTimes rowtimes(const SubtitleRow &row, int index)
+{
+    try {
+        return RowTimes{timemillis(row.start_time), timemillis(row.end_time)};
+    } catch (const SubtitlesError &error) {
+        throw SubtitlesError(QStringLiteral("row %1 of the table: %2").arg(index + 1).arg(QString::fromUtf8(error.what())));
+    }
+}
+
+QString styledevent(const RowTimes &times, const QString &text, bool karaoke)
+{
+    // Hundredths as shown, so that the sweep ends where the line does.
+    const auto centis = [](qint64 millis) { return (millis + 5) / 10; };
+    return centieventline(centitext(times.start), centitext(times.end), centis(times.end) - centis(times.start), text,
+                          karaoke);
+}
+
+QString styleddocument(const SubtitleStyle &style, const SubtitleRows &rows, QStringList *leftOut)
 {
     QString text;
-    appendstyled(text, style, rows, false);
+    appendstyled(text, style, rows, false, leftOut);
     return text;
 }
 

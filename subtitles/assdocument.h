@@ -4,6 +4,7 @@
 #include "timeline.h"
 
 #include <QString>
+#include <QStringList>
 
 // The values a writer puts into a document's style line and event lines.
 // Colours stand in their ASS form ("&H" then blue, green, red), unconverted.
@@ -32,15 +33,16 @@ bool iskaraoke(const QString &ifkaraok);
 QString timetext(int seconds);
 
 // Reads hours:minutes:seconds[.fraction] as whole seconds, the fraction
-// dropped, never rounded. Blanks around the whole text are allowed; inside
-// it only ASCII digits, the two colons and the one dot: no sign, blank,
-// comma or further field. Minutes and seconds have no upper limit; a part of
+// dropped, never rounded; a comma may stand for the dot. Blanks around the
+// whole text are allowed; inside it only ASCII digits, the two colons and
+// the one dot or comma: no sign, blank or further field. Minutes and seconds have no upper limit; a part of
 // more than twelve significant digits is refused. Throws SubtitlesError,
 // quoting the text, on anything else.
 qint64 timech(const QString &text);
 
 // The same text in milliseconds: the fraction is a decimal fraction of a
-// second (".5" is 500, ".05" is 50), digits after the third dropped.
+// second (".5" and ",5" are 500, ".05" is 50), digits after the third
+// dropped.
 qint64 timemillis(const QString &text);
 
 // Milliseconds as hh:mm:ss.cc for the table: hours of at least two digits
@@ -52,7 +54,8 @@ QString centitext(qint64 millis);
 QString headertext(const SubtitleStyle &style);
 
 // One "Dialogue:" line without its line end. Line breaks inside the fields
-// become ASS hard breaks, so that every event stays on one line.
+// become ASS hard breaks, so that every event stays on one line; the text is
+// data (AssText::escaped): braces and backslashes are drawn as typed.
 QString eventline(const QString &start, const QString &end, qint64 durationSeconds, const QString &text, bool karaoke);
 // The same with the karaoke duration in hundredths of a second.
 QString centieventline(const QString &start, const QString &end, qint64 durationCentis, const QString &text,
@@ -71,10 +74,24 @@ void writefass(const QString &text);
 // hh:mm:ss.00, the hours modulo 24.
 void prodass(const SubtitleStyle &style, const Timeline &timeline, SubtitleTiming timing = SubtitleTiming::Seconds);
 
-// The styled document: the header, then one event line per row, its time
-// texts unchanged and its text whole. Throws SubtitlesError at the first
-// row whose time texts are invalid or whose end lies before its start
-// (libass would never show it), after the rows before it were written.
+// A row's start and end, read from its time texts.
+struct RowTimes {
+    qint64 start = 0; // milliseconds
+    qint64 end = 0;
+};
+// Throws SubtitlesError naming the row (`index` counts from 0) and the text
+// that cannot be read.
+RowTimes rowtimes(const SubtitleRow &row, int index);
+
+// One row's event line of the styled document: its times as hh:mm:ss.cc
+// (the one form libass reads as the table means it), its karaoke sweep as
+// long as the row in hundredths, its text escaped as data.
+QString styledevent(const RowTimes &times, const QString &text, bool karaoke);
+
+// The styled document: the header, then one event line per row, its text
+// whole. Throws SubtitlesError at the first row whose time texts are
+// invalid or whose end lies before its start (libass would never show it),
+// after the rows before it were written.
 void writenewass(const SubtitleStyle &style, const SubtitleRows &rows);
 
 // The text writenewass writes, "\n" line ends, refusing the same rows: the
@@ -83,9 +100,10 @@ void writenewass(const SubtitleStyle &style, const SubtitleRows &rows);
 QString burnindocument(const SubtitleStyle &style, const SubtitleRows &rows);
 
 // The same document for an export of the table: rows that end before they
-// start are kept as they stand (the file is the user's). Throws
-// SubtitlesError naming the first row whose time texts are invalid.
-QString styleddocument(const SubtitleStyle &style, const SubtitleRows &rows);
+// start are kept as they stand (the file is the user's). A row whose times
+// cannot be read is left out, its reason added to `leftOut`; without
+// `leftOut`, it throws SubtitlesError naming the first such row.
+QString styleddocument(const SubtitleStyle &style, const SubtitleRows &rows, QStringList *leftOut = nullptr);
 
 // The dialogue lines of final.ass as rows, karaoke tags removed.
 SubtitleRows readass();
@@ -95,7 +113,8 @@ SubtitleRows readassfile(const QString &path);
 // a UTF-8 byte-order mark is skipped. Only lines that begin with "Dialogue:" are events: start is the text
 // between their first and second comma, end between the second and third,
 // both as they stand; the text is everything after the ninth comma with
-// every {\K<digits>} tag removed. Throws SubtitlesError naming the document
+// every {\K<digits>} tag removed and the text's escapes read back
+// (AssText::unescaped). Throws SubtitlesError naming the document
 // and the line when the bytes are larger than 64 MB, are not valid UTF-8,
 // hold a NUL byte or have an event line with fewer than nine commas.
 SubtitleRows parseass(const QByteArray &bytes, const QString &name);

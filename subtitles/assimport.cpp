@@ -95,6 +95,22 @@ EventText eventtext(QStringView text)
     qsizetype i = 0;
     while (i < size) {
         const QChar c = text.at(i);
+        // Braces escaped as text, and a backslash kept from starting an
+        // escape by a word joiner after it (as this program and other
+        // editors write them).
+        if (c == QLatin1Char('\\') && i + 1 < size && !drawing) {
+            const QChar next = text.at(i + 1);
+            if (next == QLatin1Char('{') || next == QLatin1Char('}')) {
+                plain.append(next);
+                i += 2;
+                continue;
+            }
+            if (next == QChar(0x2060)) {
+                plain.append(c);
+                i += 2;
+                continue;
+            }
+        }
         if (c == QLatin1Char('{') && closingLeft) {
             const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
             if (close >= 0) {

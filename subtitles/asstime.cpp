@@ -62,7 +62,8 @@ ClockTime clocktime(const QString &text)
     const qint64 seconds = timepart(view, pos, "seconds", text);
 
     ClockTime time{hours * 3600 + minutes * 60 + seconds, 0};
-    if (pos < view.size() && view.at(pos) == QLatin1Char('.')) {
+    // A comma as well as a dot: SubRip's habit, typed into the table too.
+    if (pos < view.size() && (view.at(pos) == QLatin1Char('.') || view.at(pos) == QLatin1Char(','))) {
         ++pos;
         int digits = 0;
         for (; pos < view.size() && isdigit(view.at(pos)); ++pos, ++digits) {

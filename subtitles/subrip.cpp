@@ -55,7 +55,7 @@ bool digits(QStringView text, qsizetype &pos, int least, int most, qint64 &value
 }
 
 // h:mm:ss,mmm with one to twelve digits of hours, one or two of minutes and
-// seconds, "," or "." and one to three digits of milliseconds. Editors that
+// seconds, "," or "." and one to three digits of the fraction. Editors that
 // write the fraction as a floating-point number leave more digits and dots
 // behind it ("04,560.0000000000009"): it is read by its leading digits.
 bool readtime(QStringView text, qsizetype &pos, qint64 &millis)
@@ -78,6 +78,10 @@ bool readtime(QStringView text, qsizetype &pos, qint64 &millis)
         fraction = fraction * 10 + (text.at(pos++).unicode() - '0');
     if (pos == begin)
         return false;
+    // A decimal fraction of a second, as the table and the ASS files read
+    // it: ",5" is half a second.
+    for (qsizetype read = pos - begin; read < 3; ++read)
+        fraction *= 10;
     while (pos < text.size() && (isdigit(text.at(pos)) || text.at(pos) == QLatin1Char('.')))
         ++pos;
     millis = ((hours * 60 + minutes) * 60 + seconds) * 1000 + fraction;
@@ -339,21 +343,23 @@ SubtitleRows readfile(const QString &path)
     return parse(DocumentText::readfile(path), path);
 }
 
-QByteArray document(const SubtitleRows &rows)
+QByteArray document(const SubtitleRows &rows, QStringList *leftOut)
 {
     QString out;
+    int number = 0;
     for (int i = 0; i < rows.size(); ++i) {
         const SubtitleRow &row = rows.at(i);
-        qint64 start = 0;
-        qint64 end = 0;
+        AssDocument::RowTimes times;
         try {
-            start = AssDocument::timemillis(row.start_time);
-            end = AssDocument::timemillis(row.end_time);
+            times = AssDocument::rowtimes(row, i);
         } catch (const SubtitlesError &error) {
-            throw SubtitlesError(QStringLiteral("row %1: %2").arg(QString::number(i + 1), QString::fromUtf8(error.what())));
+            if (!leftOut)
+                throw;
+            leftOut->append(QString::fromUtf8(error.what()));
+            continue;
         }
-        out += QString::number(i + 1) + QLatin1Char('\n') + srttime(start) + QStringLiteral(" --> ") + srttime(end)
-            + QLatin1Char('\n');
+        out += QString::number(++number) + QLatin1Char('\n') + srttime(times.start) + QStringLiteral(" --> ")
+            + srttime(times.end) + QLatin1Char('\n');
         const QString text = withoutControls(row.text);
         for (const QStringView line : blocklines(text)) {
             out += line;
@@ -364,9 +370,9 @@ QByteArray document(const SubtitleRows &rows)
     return out.toUtf8();
 }
 
-void writefile(const QString &path, const SubtitleRows &rows)
+void writefile(const QString &path, const SubtitleRows &rows, QStringList *leftOut)
 {
-    const QByteArray bytes = document(rows);
+    const QByteArray bytes = document(rows, leftOut);
     try {
         WholeFile::write(path, bytes);
     } catch (const FileWriteError &error) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // SubRip (.srt) documents: numbered blocks of a timing line
 // "hh:mm:ss,mmm --> hh:mm:ss,mmm" and the text's lines, each block ended by
@@ -37,13 +38,14 @@ SubtitleRows readfile(const QString &path);
 // The rows as a document: UTF-8 without a byte-order mark, "\n" line ends,
 // blocks numbered from 1, each text line on a line of its own, control
 // characters removed. Blank lines inside a text are left out, since they
-// only stand for line breaks when read. Throws SubtitlesError "row N: ..."
-// quoting the text of the first invalid time.
-QByteArray document(const SubtitleRows &rows);
+// only stand for line breaks when read. A row whose times cannot be read is
+// left out and its reason added to `leftOut`; without `leftOut`, it throws
+// SubtitlesError "row N of the table: ..." quoting the text.
+QByteArray document(const SubtitleRows &rows, QStringList *leftOut = nullptr);
 
 // Writes document(rows) to a new file beside `path` and renames it over, so
 // that a failure leaves an existing file as it was. Throws SubtitlesError
 // naming the path (or the row) on failure.
-void writefile(const QString &path, const SubtitleRows &rows);
+void writefile(const QString &path, const SubtitleRows &rows, QStringList *leftOut = nullptr);
 
 } // namespace SubRip

@@ -59,18 +59,20 @@ SubtitleRows readSubtitleFile(const QString &path)
     return importSubtitleFile(path).rows;
 }
 
-void writeSubtitleFile(const QString &path, const SubtitleRows &rows, const SubtitleStyle &style)
+QStringList writeSubtitleFile(const QString &path, const SubtitleRows &rows, const SubtitleStyle &style)
 {
+    QStringList leftOut;
     const QString suffix = suffixOf(path);
     if (suffix == QLatin1String("srt")) {
-        SubRip::writefile(path, rows);
-        return;
+        SubRip::writefile(path, rows, &leftOut);
+        return leftOut;
     }
     if (suffix != QLatin1String("ass"))
         throw SubtitlesError(QStringLiteral("cannot write %1: subtitles are written as SubRip (.srt) or ASS (.ass)").arg(path));
     try {
-        WholeFile::write(path, AssDocument::styleddocument(style, rows).toUtf8());
+        WholeFile::write(path, AssDocument::styleddocument(style, rows, &leftOut).toUtf8());
     } catch (const FileWriteError &error) {
         throw SubtitlesError(QString::fromUtf8(error.what()));
     }
+    return leftOut;
 }

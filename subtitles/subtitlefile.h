@@ -25,7 +25,8 @@ SubtitleRows readSubtitleFile(const QString &path);
 
 // Writes the rows whole or not at all: SubRip for .srt; for .ass the styled
 // document the burn-in would write with `style` (rows that end before they
-// start included: the file is the user's). Throws SubtitlesError naming the
-// path for any other suffix and when the file cannot be written, and naming
-// the row whose time texts are invalid.
-void writeSubtitleFile(const QString &path, const SubtitleRows &rows, const SubtitleStyle &style);
+// start included: the file is the user's). A row whose times cannot be
+// read is left out; the returned list says why, a line per row. Throws
+// SubtitlesError naming the path for any other suffix and when the file
+// cannot be written.
+QStringList writeSubtitleFile(const QString &path, const SubtitleRows &rows, const SubtitleStyle &style);

@@ -28,6 +28,8 @@ class SubtitleTableTest : public QObject {
 private slots:
     void filledRowsAreNotEdits();
     void typingIsAnEditAndKeptAsTyped();
+    void typedTimesShowInOneForm_data();
+    void typedTimesShowInOneForm();
     void insertAndDeleteAreEdits();
     void cancelledGenerationPutsRowsBack();
     void runnerRunsOneJobAtATimeInOrder();
@@ -85,6 +87,47 @@ void SubtitleTableTest::typingIsAnEditAndKeptAsTyped()
     QCOMPARE(table.rowsAsTyped().at(1).text, QStringLiteral("改"));
     widget.setCurrentCell(0, 0); // leaving the cell commits it
     QCOMPARE(table.rows().at(1).text, QStringLiteral("改"));
+}
+
+void SubtitleTableTest::typedTimesShowInOneForm_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("marked");
+
+    QTest::newRow("one-digit hours") << QStringLiteral("0:00:03") << QStringLiteral("00:00:03.00") << false;
+    QTest::newRow("one digit after a dot") << QStringLiteral("00:00:04.5") << QStringLiteral("00:00:04.50") << false;
+    QTest::newRow("one digit after a comma") << QStringLiteral("00:00:04,5") << QStringLiteral("00:00:04.50") << false;
+    QTest::newRow("two digits after a comma") << QStringLiteral("00:00:04,56") << QStringLiteral("00:00:04.56") << false;
+    QTest::newRow("milliseconds") << QStringLiteral("00:00:04,567") << QStringLiteral("00:00:04.57") << false;
+    QTest::newRow("blanks around") << QStringLiteral(" 0:0:5 ") << QStringLiteral("00:00:05.00") << false;
+    QTest::newRow("past the end: read, and marked") << QStringLiteral("0:0:7") << QStringLiteral("00:00:07.00") << true;
+    // Kept as typed for the user to mend, and marked: nothing can use it.
+    QTest::newRow("letters") << QStringLiteral("00:0x:04") << QStringLiteral("00:0x:04") << true;
+    QTest::newRow("two fields") << QStringLiteral("00:00:01.5,99") << QStringLiteral("00:00:01.5,99") << true;
+}
+
+// A typed time that reads is shown at once in the table's one form, which is
+// what every document writes; one that does not stays as typed, in red.
+void SubtitleTableTest::typedTimesShowInOneForm()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, marked);
+    QTableWidget widget(0, 3);
+    SubtitleTable table(&widget);
+    table.fill(sample);
+
+    widget.item(1, 0)->setText(typed); // what committing an editor does
+    QCOMPARE(widget.item(1, 0)->text(), shown);
+    QCOMPARE(table.rows().at(1).start_time, shown);
+    QCOMPARE(widget.item(1, 0)->foreground().color() == Qt::red, marked);
+    QVERIFY(table.edited());
+    table.undo();
+    QCOMPARE(table.rows(), sample);
+    QVERIFY(widget.item(1, 0)->foreground() != QBrush(Qt::red));
+    table.redo();
+    QCOMPARE(widget.item(1, 0)->text(), shown);
 }
 
 void SubtitleTableTest::insertAndDeleteAreEdits()

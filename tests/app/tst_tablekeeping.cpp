@@ -65,6 +65,7 @@ private slots:
     void exportThenImportGivesTheSameRows_data();
     void exportThenImportGivesTheSameRows();
     void exportAsksBeforeReplacing();
+    void exportLeavesOutRowsItCannotRead();
     void brokenImportLeavesTheTable();
     void insertAndDeleteRows();
     void questionBeforeGenerating_data();
@@ -211,6 +212,29 @@ void TableKeepingTest::exportAsksBeforeReplacing()
         }
     }
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::readAll(path).startsWith("1\n00:00:00,000"), kPatience);
+}
+
+// A time typed so that it cannot be read keeps its row out of the file, but
+// not the other rows; the table still holds work that no file has.
+void TableKeepingTest::exportLeavesOutRowsItCannotRead()
+{
+    auto window = makeWindow();
+    SubtitleRows rows = sample;
+    rows[1].end_time = QStringLiteral("00:00:0x");
+    window->filltable(rows);
+    const QString path = m_folder.work().filePath(QStringLiteral("part.srt"));
+
+    pressOn(window.get(), Qt::Key_S);
+    answerFileDialog(QStringLiteral("导出字幕"), path);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), kPatience);
+    QCOMPARE(testsupport::readAll(path), QByteArray("1\n00:00:00,000 --> 00:00:02,000\n大家好\n\n"
+                                                    "2\n00:00:05,500 --> 00:01:07,250\n \n\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->progressBar->toolTip().startsWith(QStringLiteral("已导出：part.srt，但有 1 行")),
+                             kPatience);
+    QVERIFY2(window->progressBar->toolTip().contains(QStringLiteral("row 2 of the table: invalid time text \"00:00:0x\"")),
+             qPrintable(window->progressBar->toolTip()));
 }
 
 void TableKeepingTest::brokenImportLeavesTheTable()

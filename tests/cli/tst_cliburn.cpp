@@ -36,8 +36,8 @@ QString expectedLines(bool karaoke)
 {
     return jobtest::dialogueLine(QStringLiteral("00:00:00.00"), QStringLiteral("00:00:03.00"), 3,
                                  QStringLiteral("字幕测试"), karaoke)
-        + jobtest::dialogueLine(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.50"), 1,
-                                QStringLiteral("好, {不}"), karaoke);
+        + jobtest::dialogueLineCentis(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.50"), 150,
+                                      QStringLiteral("好, \\{不\\}"), karaoke);
 }
 
 // Columns on a terminal, as the tests count them: CJK and full-width forms
@@ -257,8 +257,8 @@ void TestCliBurn::subtitleFilesAsFound_data()
         << testsupport::encodeText(gbk, QStringLiteral("GBK")) << QStringList{QStringLiteral("talk.srt: read as GB18030")} << QString()
         << jobtest::dialogueLine(QStringLiteral("00:00:00.00"), QStringLiteral("00:00:03.00"), 3,
                                  QStringLiteral("大家好，欢迎来到我们的频道。\\N今天我们来聊一聊字幕。"), true)
-               + jobtest::dialogueLine(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.50"), 1,
-                                       QStringLiteral("很多中文字幕文件使用的是国标编码。"), true);
+               + jobtest::dialogueLineCentis(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.50"), 150,
+                                             QStringLiteral("很多中文字幕文件使用的是国标编码。"), true);
     // Burned, it would never be shown: its text would silently be missing.
     QTest::newRow("a row that ends before it starts")
         << QByteArray("1\n00:00:00,000 --> 00:00:02,000\n好\n\n2\n00:00:04,000 --> 00:00:02,000\n倒\n\nx\n")

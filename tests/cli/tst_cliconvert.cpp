@@ -79,9 +79,9 @@ void TestCliConvert::converts_data()
         << QStringLiteral("talk.srt") << testsupport::encodeText(chineseSubRip, QStringLiteral("GB18030")) << QStringLiteral("talk.ASS")
         << (styledDocument() + jobtest::dialogueLine(QStringLiteral("00:00:01.00"), QStringLiteral("00:00:03.00"), 2,
                                                      QStringLiteral("大家好，欢迎来到我们的频道。\\NHello everyone."), true)
-            + jobtest::dialogueLine(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:05.50"), 2,
-                                    QStringLiteral("今天我们来聊一聊字幕。"), true)
-            + jobtest::dialogueLine(QStringLiteral("00:00:05.50"), QStringLiteral("00:00:07.00"), 2,
+            + jobtest::dialogueLineCentis(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:05.50"), 250,
+                                          QStringLiteral("今天我们来聊一聊字幕。"), true)
+            + jobtest::dialogueLineCentis(QStringLiteral("00:00:05.50"), QStringLiteral("00:00:07.00"), 150,
                                     QStringLiteral("很多中文字幕文件使用的是国标编码。"), true))
                .toUtf8()
         << QStringList{QStringLiteral("talk.srt: read as GB18030")};
@@ -95,7 +95,7 @@ void TestCliConvert::converts_data()
         << QStringLiteral("sign.ssa") << testsupport::encodeText(typesetAss, QStringLiteral("BIG5")) << QStringLiteral("clean.ass")
         << (styledDocument() + jobtest::dialogueLine(QStringLiteral("00:00:01.00"), QStringLiteral("00:00:03.00"), 2,
                                                      QStringLiteral("歡迎光臨"), true)
-            + jobtest::dialogueLine(QStringLiteral("00:00:06.00"), QStringLiteral("00:00:04.50"), -2,
+            + jobtest::dialogueLineCentis(QStringLiteral("00:00:06.00"), QStringLiteral("00:00:04.50"), -150,
                                     QStringLiteral("時間倒了\\N第二行"), true))
                .toUtf8()
         << QStringList{QStringLiteral("sign.ssa: read as Big5-HKSCS"), QStringLiteral("sign.ssa: 2 events left out (1 drawing, 1 duplicate)"),

@@ -260,8 +260,13 @@ QString timeText(int seconds)
 
 QString dialogueLine(const QString &start, const QString &end, qint64 seconds, const QString &text, bool karaoke)
 {
+    return dialogueLineCentis(start, end, seconds * 100, text, karaoke);
+}
+
+QString dialogueLineCentis(const QString &start, const QString &end, qint64 centis, const QString &text, bool karaoke)
+{
     const QString effect = karaoke ? QStringLiteral("Karaoke") : QString();
-    const QString shown = karaoke ? QStringLiteral("{\\K%1}").arg(seconds * 100) + text : text;
+    const QString shown = karaoke ? QStringLiteral("{\\K%1}").arg(centis) + text : text;
     return QStringLiteral("Dialogue: 0,%1,%2,ok,,0,0,0,%3,%4\n").arg(start, end, effect, shown);
 }
 

@@ -111,6 +111,8 @@ QString documentHeader(const QString &font, const QString &fontsize, const QStri
 // One event line with its "\n"; the karaoke form carries {\K<hundredths>}.
 QString dialogueLine(int start, int end, const QString &text, bool karaoke);
 QString dialogueLine(const QString &start, const QString &end, qint64 seconds, const QString &text, bool karaoke);
+// The same with the karaoke sweep in hundredths of a second.
+QString dialogueLineCentis(const QString &start, const QString &end, qint64 centis, const QString &text, bool karaoke);
 QString timeText(int seconds);
 
 // ffprobe: the duration of the first video stream, or -1 when there is none.

@@ -37,8 +37,9 @@ const QString black = QStringLiteral("字幕颜色-黑色");
 const QString top = QStringLiteral("字幕位置-上");
 const QString bottom = QStringLiteral("字幕位置-下");
 
-// Rows as a user leaves them after editing: a time without its fraction, a
-// half second that the document keeps as typed, text with commas and braces.
+// Rows as a user leaves them after editing: a time without its fraction
+// (written whole into the document), a half second, text with commas and
+// braces (drawn as typed).
 const SubtitleRows editedRows = {
     {QStringLiteral("00:00:00.00"), QStringLiteral("00:00:03.00"), QStringLiteral("字幕测试")},
     {QStringLiteral("00:00:03"), QStringLiteral("00:00:04.50"), QStringLiteral("好, {不}")},
@@ -98,8 +99,8 @@ QString editedLines(bool karaoke)
 {
     return jobtest::dialogueLine(QStringLiteral("00:00:00.00"), QStringLiteral("00:00:03.00"), 3,
                                  QStringLiteral("字幕测试"), karaoke)
-        + jobtest::dialogueLine(QStringLiteral("00:00:03"), QStringLiteral("00:00:04.50"), 1,
-                                QStringLiteral("好, {不}"), karaoke);
+        + jobtest::dialogueLineCentis(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.50"), 150,
+                                      QStringLiteral("好, \\{不\\}"), karaoke);
 }
 
 // Drives a stand-in for ffmpeg from the job's poll: each wait of the poll

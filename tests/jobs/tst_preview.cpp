@@ -36,8 +36,8 @@ const SubtitleRows middleRow = {
     {QStringLiteral("00:00:01.00"), QStringLiteral("00:00:03.00"), QStringLiteral("字幕预览测试")},
 };
 
-// Rows as a user leaves them: a time without its fraction, half seconds kept
-// as typed, commas, braces and a line break in the text.
+// Rows as a user leaves them: a time without its fraction, half seconds,
+// commas, braces and a line break in the text.
 const SubtitleRows editedRows = {
     {QStringLiteral("00:00:00.00"), QStringLiteral("00:00:02.00"), QStringLiteral("大家好")},
     {QStringLiteral("00:00:02"), QStringLiteral("00:00:05.50"), QStringLiteral("第二行, {带} 逗号\n和换行")},
@@ -79,6 +79,17 @@ QImage decoded(const QByteArray &png)
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
+// The box around every pixel that differs from the bare frame.
+QRect inkBox(const QImage &bare, const QImage &drawn)
+{
+    QRect box;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, y) != bare.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SubtitleStyle)
@@ -99,6 +110,8 @@ private slots:
     void documentIsTheBurnInsOwn();
     void subtitleChangesOnlyItsOwnHalf_data();
     void subtitleChangesOnlyItsOwnHalf();
+    void textIsDrawnAsTyped_data();
+    void textIsDrawnAsTyped();
     void failuresSayWhy_data();
     void failuresSayWhy();
 
@@ -304,6 +317,44 @@ void PreviewTest::subtitleChangesOnlyItsOwnHalf()
     const QImage source = jobtest::frameAt(m_video, moment, m_work->filePath(QStringLiteral("source.png")));
     QCOMPARE(jobtest::compareFrames(source, bare).changed, 0);
     QCOMPARE(entriesOf(m_temp), QStringList());
+}
+
+void PreviewTest::textIsDrawnAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("lookalike"); // drawn alike, with nothing libass reads as markup
+
+    // Braces would hide the word as an override block, \N and \n would break
+    // the line: each must be drawn as the characters typed.
+    QTest::newRow("braces") << QStringLiteral("A {hidden} B") << QStringLiteral("A (hidden) B");
+    QTest::newRow("backslashes") << QStringLiteral("C:\\new\\Ngame") << QStringLiteral("C:/new/Ngame");
+    QTest::newRow("escapes typed") << QStringLiteral("x\\h\\{y\\}") << QStringLiteral("x/h/(y/)");
+}
+
+// Drawn by the real ffmpeg and libass, a typed text takes the room of a
+// look-alike text of the same characters' shapes: one line, as wide.
+void PreviewTest::textIsDrawnAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, lookalike);
+    const SubtitleStyle style = styleFor(red, bottom);
+    const auto rowsOf = [](const QString &text) {
+        return SubtitleRows{{QStringLiteral("00:00:01.00"), QStringLiteral("00:00:03.00"), text}};
+    };
+
+    Transcoder transcoder;
+    const QImage bare = decoded(renderpreview(transcoder, {m_video, previewdocument(style, {}), 2.0}));
+    const QRect drawn = inkBox(bare, decoded(renderpreview(transcoder, {m_video, previewdocument(style, rowsOf(typed)), 2.0})));
+    const QRect expected =
+        inkBox(bare, decoded(renderpreview(transcoder, {m_video, previewdocument(style, rowsOf(lookalike)), 2.0})));
+    const QString figures = QStringLiteral("typed %1x%2, look-alike %3x%4")
+                                .arg(drawn.width())
+                                .arg(drawn.height())
+                                .arg(expected.width())
+                                .arg(expected.height());
+    QVERIFY2(expected.width() > 100, qPrintable(figures));
+    QVERIFY2(std::abs(drawn.width() - expected.width()) * 10 <= expected.width(), qPrintable(figures));
+    QVERIFY2(std::abs(drawn.height() - expected.height()) * 4 <= expected.height(), qPrintable(figures));
 }
 
 void PreviewTest::failuresSayWhy_data()

@@ -1,4 +1,5 @@
 #include "assdocument.h"
+#include "assimport.h"
 #include "fixtures.h"
 #include "subtitleserror.h"
 #include "workspace.h"
@@ -126,6 +127,9 @@ private slots:
     void writenewassStopsAtInvalidRow_data();
     void writenewassStopsAtInvalidRow();
     void exportKeepsReversedRows();
+    void exportLeavesOutUnreadableRows();
+    void textSurvivesTheDocuments_data();
+    void textSurvivesTheDocuments();
 
     void readassKaraokeTags_data();
     void readassKaraokeTags();
@@ -273,7 +277,7 @@ void TestAssDocument::prodassCases_data()
     QTest::newRow("line break in a text")
         << Timeline{voice(0, 0, 1, QStringLiteral("上\n下\r\n左\r右"))} << plainMode
         << QStringList{QStringLiteral("Dialogue: 0,00:00:00.00,00:00:01.00,ok,,0,0,0,,上\\N下\\N左\\N右")}
-        << QStringList{QStringLiteral("00:00:00.00|00:00:01.00|上\\N下\\N左\\N右")};
+        << QStringList{QStringLiteral("00:00:00.00|00:00:01.00|上\n下\n左\n右")};
 
     QTest::newRow("the whole example timeline, gaps included")
         << Timeline{voice(0, 0, 2, QStringLiteral("大家好")), {QStringLiteral("false"), 0, 2, 3, QStringLiteral(" ")},
@@ -378,22 +382,48 @@ void TestAssDocument::writenewassCases_data()
     QTest::addColumn<QStringList>("events");
 
     QTest::newRow("no rows") << SubtitleRows{} << karaokeMode << QStringList{};
+    // Times go out in the one form libass reads as the table means them, and
+    // the karaoke sweep lasts the row to the hundredth; whole-second rows
+    // keep the numbers they always had.
     QTest::newRow("edited end with a fraction")
         << SubtitleRows{{QStringLiteral("00:00:02.00"), QStringLiteral("00:00:04.50"), QStringLiteral("欢迎")}} << karaokeMode
-        << QStringList{QStringLiteral("Dialogue: 0,00:00:02.00,00:00:04.50,ok,,0,0,0,Karaoke,{\\K200}欢迎")};
-    QTest::newRow("short time texts kept as typed")
+        << QStringList{QStringLiteral("Dialogue: 0,00:00:02.00,00:00:04.50,ok,,0,0,0,Karaoke,{\\K250}欢迎")};
+    QTest::newRow("short time texts written whole")
         << SubtitleRows{{QStringLiteral("0:0:5"), QStringLiteral("0:0:9"), QStringLiteral("好")}} << karaokeMode
-        << QStringList{QStringLiteral("Dialogue: 0,0:0:5,0:0:9,ok,,0,0,0,Karaoke,{\\K400}好")};
-    QTest::newRow("blanks around the times kept")
+        << QStringList{QStringLiteral("Dialogue: 0,00:00:05.00,00:00:09.00,ok,,0,0,0,Karaoke,{\\K400}好")};
+    QTest::newRow("one-digit hours, a one-digit fraction, a comma")
+        << SubtitleRows{{QStringLiteral("0:00:07"), QStringLiteral("00:00:08.5"), QStringLiteral("一")},
+                        {QStringLiteral("00:00:04,5"), QStringLiteral("00:00:04,56"), QStringLiteral("二")}}
+        << karaokeMode
+        << QStringList{QStringLiteral("Dialogue: 0,00:00:07.00,00:00:08.50,ok,,0,0,0,Karaoke,{\\K150}一"),
+                       QStringLiteral("Dialogue: 0,00:00:04.50,00:00:04.56,ok,,0,0,0,Karaoke,{\\K6}二")};
+    QTest::newRow("hundredths: the sweep lasts the row")
+        << SubtitleRows{{QStringLiteral("00:00:02.01"), QStringLiteral("00:00:02.99"), QStringLiteral("短")},
+                        {QStringLiteral("00:00:00.90"), QStringLiteral("00:00:02.79"), QStringLiteral("长")},
+                        {QStringLiteral("00:00:01.004"), QStringLiteral("00:00:01.996"), QStringLiteral("毫秒")}}
+        << karaokeMode
+        << QStringList{QStringLiteral("Dialogue: 0,00:00:02.01,00:00:02.99,ok,,0,0,0,Karaoke,{\\K98}短"),
+                       QStringLiteral("Dialogue: 0,00:00:00.90,00:00:02.79,ok,,0,0,0,Karaoke,{\\K189}长"),
+                       QStringLiteral("Dialogue: 0,00:00:01.00,00:00:02.00,ok,,0,0,0,Karaoke,{\\K100}毫秒")};
+    QTest::newRow("blanks around the times dropped")
         << SubtitleRows{{QStringLiteral(" 00:00:01.00"), QStringLiteral("00:00:03.00 "), QStringLiteral("空")}} << plainMode
-        << QStringList{QStringLiteral("Dialogue: 0, 00:00:01.00,00:00:03.00 ,ok,,0,0,0,,空")};
+        << QStringList{QStringLiteral("Dialogue: 0,00:00:01.00,00:00:03.00,ok,,0,0,0,,空")};
     const QString long25 = QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五");
     QTest::newRow("25 characters stay one line")
         << SubtitleRows{{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:05.00"), long25}} << plainMode
         << QStringList{QStringLiteral("Dialogue: 0,00:00:00.00,00:00:05.00,ok,,0,0,0,,") + long25};
-    QTest::newRow("braces and commas unescaped")
+    // Text is data: braces are escaped, a backslash that would start an
+    // escape gets a word joiner after it; commas need nothing.
+    QTest::newRow("braces escaped, commas as they are")
         << SubtitleRows{{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("{\\b1}a,b")}}
-        << karaokeMode << QStringList{QStringLiteral("Dialogue: 0,00:00:00.00,00:00:01.00,ok,,0,0,0,Karaoke,{\\K100}{\\b1}a,b")};
+        << karaokeMode
+        << QStringList{QStringLiteral("Dialogue: 0,00:00:00.00,00:00:01.00,ok,,0,0,0,Karaoke,{\\K100}\\{\\b1\\}a,b")};
+    QTest::newRow("backslashes drawn as typed")
+        << SubtitleRows{{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"),
+                         QStringLiteral("A {hidden} B C:\\new\\Ngame \\h \\x \\{")}}
+        << plainMode
+        << QStringList{QStringLiteral("Dialogue: 0,00:00:00.00,00:00:01.00,ok,,0,0,0,,A \\{hidden\\} B C:\\\u2060new\\\u2060Ngame "
+                                      "\\\u2060h \\x \\\\{")};
     QTest::newRow("percent signs kept")
         << SubtitleRows{{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("100%1 %2%")}} << plainMode
         << QStringList{QStringLiteral("Dialogue: 0,00:00:00.00,00:00:01.00,ok,,0,0,0,,100%1 %2%")};
@@ -470,6 +500,60 @@ void TestAssDocument::exportKeepsReversedRows()
     }
     const SubtitleRows shown = rows.mid(0, 1);
     QCOMPARE(AssDocument::burnindocument(burnStyle(plainMode), shown), AssDocument::styleddocument(burnStyle(plainMode), shown));
+}
+
+// A time typed so that it cannot be read stops the burn-in at that row, but
+// an export writes the other rows and says which it left out.
+void TestAssDocument::exportLeavesOutUnreadableRows()
+{
+    const SubtitleRows rows = {{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:02.00"), QStringLiteral("大家好")},
+                               {QStringLiteral("00:00:0x"), QStringLiteral("00:00:03.00"), QStringLiteral("坏")},
+                               {QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04,5"), QStringLiteral("好")}};
+    QStringList leftOut;
+    QCOMPARE(AssDocument::styleddocument(burnStyle(plainMode), rows, &leftOut).toUtf8(),
+             document(burnStyleLine, {QStringLiteral("Dialogue: 0,00:00:00.00,00:00:02.00,ok,,0,0,0,,大家好"),
+                                      QStringLiteral("Dialogue: 0,00:00:03.00,00:00:04.50,ok,,0,0,0,,好")})
+                 .replace(eol, "\n"));
+    QCOMPARE(leftOut.size(), 1);
+    QVERIFY2(leftOut.at(0).startsWith(QStringLiteral("row 2 of the table: invalid time text \"00:00:0x\"")),
+             qPrintable(leftOut.at(0)));
+    try {
+        AssDocument::burnindocument(burnStyle(plainMode), rows);
+        QFAIL("a row whose time cannot be read was taken for a burn-in");
+    } catch (const SubtitlesError &error) {
+        QVERIFY2(errorText(error).startsWith(QStringLiteral("row 2 of the table: invalid time text \"00:00:0x\"")),
+                 error.what());
+    }
+}
+
+void TestAssDocument::textSurvivesTheDocuments_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("braces") << QStringLiteral("A {hidden} B");
+    QTest::newRow("an override block as text") << QStringLiteral("{\\b1}粗{\\K15}");
+    QTest::newRow("a path") << QStringLiteral("C:\\new\\Ngame");
+    QTest::newRow("escapes as text") << QStringLiteral("\\h\\n\\N\\{\\}\\\\");
+    QTest::newRow("a lone brace") << QStringLiteral("}{");
+    QTest::newRow("a line break") << QStringLiteral("上\n下");
+}
+
+// What the user typed is what a re-import of an export gives, and what the
+// generated document reads back as.
+void TestAssDocument::textSurvivesTheDocuments()
+{
+    QFETCH(QString, text);
+    const SubtitleRows rows = {{QStringLiteral("00:00:01.00"), QStringLiteral("00:00:02.00"), text}};
+    for (const QString &mode : {karaokeMode, plainMode}) {
+        const QByteArray exported = AssDocument::styleddocument(burnStyle(mode), rows).toUtf8();
+        QCOMPARE(AssImport::parse(exported, QStringLiteral("export.ass")), rows);
+    }
+    // A text of more than ten characters comes back in pieces.
+    AssDocument::prodass(generationStyle(karaokeMode), Timeline{voice(0, 1, 2, text)});
+    QString generated;
+    for (const SubtitleRow &row : AssDocument::readass())
+        generated += row.text;
+    QCOMPARE(generated, text);
 }
 
 void TestAssDocument::readassKaraokeTags_data()

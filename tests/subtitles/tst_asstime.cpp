@@ -113,7 +113,8 @@ void TestAssTime::timechInvalid_data()
     QTest::newRow("blank before the fraction") << QStringLiteral("0:0:9 .5");
     QTest::newRow("dot right after the seconds") << QStringLiteral("0:0:9.");
     QTest::newRow("two dots") << QStringLiteral("0:0:9.5.5");
-    QTest::newRow("comma before the fraction") << QStringLiteral("00:00:05,00");
+    QTest::newRow("comma after the fraction") << QStringLiteral("00:00:05.5,");
+    QTest::newRow("comma and dot") << QStringLiteral("00:00:05,.5");
     QTest::newRow("letter after the fraction") << QStringLiteral("00:00:05.00x");
     QTest::newRow("line break inside") << QStringLiteral("00:00:05.00\n00:00:06.00");
     // Would become further fields of the event line it is written into.
@@ -148,6 +149,13 @@ void TestAssTime::timemillis_data()
     QTest::newRow("three digits") << QStringLiteral("00:00:01.123") << qint64(1123);
     QTest::newRow("digits past the third dropped") << QStringLiteral("00:00:01.9999") << qint64(1999);
     QTest::newRow("table form") << QStringLiteral("01:02:03.45") << qint64(3723450);
+    // The forms users type: a comma reads as the dot, the fraction as a
+    // decimal fraction whatever its digits.
+    QTest::newRow("one-digit hours") << QStringLiteral("0:00:07") << qint64(7000);
+    QTest::newRow("one digit after a dot") << QStringLiteral("00:00:04.5") << qint64(4500);
+    QTest::newRow("one digit after a comma") << QStringLiteral("00:00:04,5") << qint64(4500);
+    QTest::newRow("two digits after a comma") << QStringLiteral("00:00:04,56") << qint64(4560);
+    QTest::newRow("three digits after a comma") << QStringLiteral("00:00:04,560") << qint64(4560);
     QTest::newRow("minutes past 59") << QStringLiteral("00:75:00.00") << qint64(4500000);
     QTest::newRow("blanks around") << QStringLiteral(" 00:00:07.25 ") << qint64(7250);
     QTest::newRow("twelve digits of hours")

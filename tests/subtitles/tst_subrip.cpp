@@ -58,6 +58,7 @@ private slots:
     void documentInvalidTime_data();
     void documentInvalidTime();
     void writefileReplacesWhole();
+    void documentLeavesOutUnreadableRows();
 };
 
 void TestSubRip::readShapes_data()
@@ -89,9 +90,9 @@ void TestSubRip::readShapes_data()
         << QStringList{QStringLiteral("00:00:01.00|00:00:02.00|第一行\n第二行\n  third  ")};
     QTest::newRow("dot before the milliseconds") << QByteArray("1\n00:00:01.000 --> 00:00:02.500\na\n")
                                                  << QStringList{QStringLiteral("00:00:01.00|00:00:02.50|a")};
-    // Short milliseconds count milliseconds, as ffmpeg reads them.
-    QTest::newRow("one and two digits of milliseconds") << QByteArray("1\n00:00:01,5 --> 00:00:02,50\na\n")
-                                                        << QStringList{QStringLiteral("00:00:01.01|00:00:02.05|a")};
+    // A short fraction is a decimal fraction, as the table reads it.
+    QTest::newRow("one and two digits of the fraction") << QByteArray("1\n00:00:01,5 --> 00:00:02,56\na\n")
+                                                        << QStringList{QStringLiteral("00:00:01.50|00:00:02.56|a")};
     QTest::newRow("one digit of hours, minutes and seconds") << QByteArray("1\n0:1:2,300 --> 0:1:3,000\na\n")
                                                              << QStringList{QStringLiteral("00:01:02.30|00:01:03.00|a")};
     QTest::newRow("hours past 99") << QByteArray("1\n100:00:00,000 --> 100:00:01,000\na\n")
@@ -450,15 +451,15 @@ void TestSubRip::documentInvalidTime_data()
 
     const SubtitleRow good = row("00:00:00.00", "00:00:01.00", QStringLiteral("好"));
     QTest::newRow("first row, bad start") << SubtitleRows{row("00:05", "00:00:01.00", QStringLiteral("x")), good}
-                                          << QStringLiteral("row 1: ") + badTime.arg(QStringLiteral("00:05"));
+                                          << QStringLiteral("row 1 of the table: ") + badTime.arg(QStringLiteral("00:05"));
     QTest::newRow("third row, bad end")
         << SubtitleRows{good, good, row("00:00:00.00", "00:00:01.5,99:00:00.00,x", QStringLiteral("x"))}
-        << QStringLiteral("row 3: ") + badTime.arg(QStringLiteral("00:00:01.5,99:00:00.00,x"));
+        << QStringLiteral("row 3 of the table: ") + badTime.arg(QStringLiteral("00:00:01.5,99:00:00.00,x"));
     QTest::newRow("empty time") << SubtitleRows{good, row("", "00:00:01.00", QStringLiteral("x"))}
-                                << QStringLiteral("row 2: ") + badTime.arg(QString());
+                                << QStringLiteral("row 2 of the table: ") + badTime.arg(QString());
     QTest::newRow("hours out of range")
         << SubtitleRows{row("1000000000000:00:00.00", "00:00:01.00", QStringLiteral("x"))}
-        << QStringLiteral("row 1: invalid time text \"1000000000000:00:00.00\": the hours are out of range");
+        << QStringLiteral("row 1 of the table: invalid time text \"1000000000000:00:00.00\": the hours are out of range");
 }
 
 void TestSubRip::documentInvalidTime()
@@ -490,7 +491,7 @@ void TestSubRip::writefileReplacesWhole()
         SubRip::writefile(QStringLiteral("out.srt"), invalid);
         QFAIL("a table with an invalid time was written");
     } catch (const SubtitlesError &error) {
-        QCOMPARE(errorText(error), QStringLiteral("row 3: ") + badTime.arg(QStringLiteral("oops")));
+        QCOMPARE(errorText(error), QStringLiteral("row 3 of the table: ") + badTime.arg(QStringLiteral("oops")));
     }
     QCOMPARE(testsupport::readAll(QStringLiteral("out.srt")), old);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.srt")});
@@ -507,6 +508,19 @@ void TestSubRip::writefileReplacesWhole()
         QVERIFY2(errorText(error).startsWith(QStringLiteral("cannot write ") + nowhere + QStringLiteral(": ")), error.what());
     }
     QVERIFY(!QFileInfo::exists(QStringLiteral("missing")));
+}
+
+// An export writes the rows it can read, numbered without a gap, and says
+// which it left out.
+void TestSubRip::documentLeavesOutUnreadableRows()
+{
+    const SubtitleRows rows = {row("00:00:00.00", "00:00:01.00", QStringLiteral("一")),
+                               row("0:0:x", "00:00:02.00", QStringLiteral("二")),
+                               row("0:00:02", "00:00:03,5", QStringLiteral("三"))};
+    QStringList leftOut;
+    QCOMPARE(SubRip::document(rows, &leftOut),
+             QByteArray("1\n00:00:00,000 --> 00:00:01,000\n一\n\n2\n00:00:02,000 --> 00:00:03,500\n三\n\n"));
+    QCOMPARE(leftOut, QStringList{QStringLiteral("row 2 of the table: ") + badTime.arg(QStringLiteral("0:0:x"))});
 }
 
 QTEST_GUILESS_MAIN(TestSubRip)
