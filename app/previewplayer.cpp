@@ -142,6 +142,17 @@ void PreviewPlayer::stop()
 void PreviewPlayer::failedbyplayer(const QString &why)
 {
     stop();
+    // mpv found no way to show video on this display: say what to try.
+    static const QStringList videoTrouble = {QStringLiteral("video_out"), QStringLiteral("--vo"),
+                                             QStringLiteral("KMS"), QStringLiteral("OpenGL"), QStringLiteral("GLX"),
+                                             QStringLiteral("EGL")};
+    for (const QString &sign : videoTrouble) {
+        if (why.contains(sign, Qt::CaseInsensitive)) {
+            emit failed(why + QStringLiteral("。播放器无法在这个显示器上显示视频：请确认桌面是 X11（或 XWayland），"
+                                             "或者在启动程序前设置环境变量 ORVENDEL_PLAYER_VO=x11 再试"));
+            return;
+        }
+    }
     emit failed(why);
 }
 

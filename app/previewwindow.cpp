@@ -107,6 +107,8 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     m_position->setObjectName(QStringLiteral("positionLabel"));
     m_position->setAccessibleName(QStringLiteral("播放位置"));
     m_position->setText(::positiontext(0, 0));
+    // The name says what it is; the time itself is for screen readers too.
+    m_position->setAccessibleDescription(m_position->text());
     transport->addWidget(m_back);
     transport->addWidget(m_playPause);
     transport->addWidget(m_forward);
@@ -197,6 +199,7 @@ void PreviewWindow::setplaying(bool playing)
 void PreviewWindow::setposition(double position, double duration)
 {
     m_position->setText(::positiontext(position, duration));
+    m_position->setAccessibleDescription(m_position->text());
 }
 
 QString PreviewWindow::positiontext() const

@@ -19,7 +19,14 @@ enum Observed : qint64 { ObservedPosition = 1, ObservedPause, ObservedDuration }
 
 QString playervideooutput()
 {
-    return qEnvironmentVariable("ORVENDEL_PLAYER_VO").trimmed();
+    const QString chosen = qEnvironmentVariable("ORVENDEL_PLAYER_VO").trimmed();
+    if (!chosen.isEmpty())
+        return chosen;
+    // mpv's own choice refuses a software OpenGL renderer (a virtual
+    // machine, a remote desktop, Xvfb) for its GPU output and goes on to
+    // outputs that cannot draw into our window; its X11 output draws in
+    // software with no OpenGL at all. mpv takes the first that works.
+    return QStringLiteral("gpu,x11");
 }
 
 QStringList mpvarguments(const PlayerOptions &options)
@@ -57,6 +64,10 @@ QStringList mpvarguments(const PlayerOptions &options)
     };
     if (options.window != 0)
         arguments << QStringLiteral("--wid=%1").arg(options.window);
+    // The GPU output only on X11, where our window is: trying the console's
+    // DRM instead, mpv closes its standard input (our socket) when no
+    // terminal is there.
+    arguments << QStringLiteral("--gpu-context=x11egl");
     if (!options.videoOutput.isEmpty())
         arguments << QStringLiteral("--vo=%1").arg(options.videoOutput);
     return arguments;

@@ -17,11 +17,13 @@ class QLocalSocket;
 struct PlayerOptions {
     QString program = QStringLiteral("mpv"); // looked up on the search path unless it holds a slash
     quint64 window = 0;                        // the X window it draws into (--wid); 0: a window of its own
-    QString videoOutput;                       // --vo; empty: mpv's own choice
+    QString videoOutput;                       // --vo, a list mpv tries in order; empty: mpv's own choice
 };
 
-// The video output named by ORVENDEL_PLAYER_VO (for instance x11 where no
-// GPU output works, as under Xvfb); empty when unset: mpv's own choice.
+// The video output named by ORVENDEL_PLAYER_VO (for instance x11), else
+// mpv's GPU output where OpenGL is accelerated and its X11 output where it
+// is not or is missing ("gpu,x11"), so that the player runs on any X11
+// display.
 QString playervideooutput();
 
 // mpv's command line: no user configuration, idle and paused, talking over

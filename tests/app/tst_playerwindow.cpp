@@ -329,6 +329,8 @@ void PlayerWindowTest::pickedRowShowsItsFrameAsTheBurnInDrawsIt()
     const double seconds = double(frame) / kRate;
     auto *label = preview->findChild<QLabel *>(QStringLiteral("positionLabel"));
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), positiontext(seconds, 4.0), kPatience);
+    // A screen reader hears the time too, not only the label's name.
+    QCOMPARE(label->accessibleDescription(), positiontext(seconds, 4.0));
     const QImage expected = burned(window.get(), seconds);
     QCOMPARE(frameNumber(expected), frame);
     QVERIFY(maskBounds(subtitleMask(expected)).top() > 180); // at the bottom

@@ -142,8 +142,10 @@ void PlayerProtocolTest::commandLineOfMpv()
 
     qputenv("ORVENDEL_PLAYER_VO", " x11 ");
     QCOMPARE(playervideooutput(), QStringLiteral("x11"));
+    // Unset: GPU output where it is accelerated, else X11's, never mpv's
+    // own choice, which draws nowhere with software OpenGL.
     qunsetenv("ORVENDEL_PLAYER_VO");
-    QCOMPARE(playervideooutput(), QString());
+    QCOMPARE(playervideooutput(), QStringLiteral("gpu,x11"));
 }
 
 void PlayerProtocolTest::rowHoldingThePlayhead_data()
