@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QWidget>
+#include <utility>
 
 CloseGuard::CloseGuard(QWidget *window, JobRunner *jobs, SubtitleTable *table, TableKeeper *keeper)
     : m_window(window)
@@ -28,7 +29,9 @@ bool CloseGuard::eventFilter(QObject *watched, QEvent *event)
 
 bool CloseGuard::allowclose()
 {
-    if (!m_closeAgreed && m_jobs->running()) {
+    // Asked once per close: a job cancelled for it may take moments to end.
+    const bool jobAgreed = std::exchange(m_jobAgreed, false);
+    if (!m_closeAgreed && !jobAgreed && m_jobs->running()) {
         // The job would otherwise run on unseen, ffmpeg with it. Edits are
         // in the recovery file either way.
         auto *box = new QMessageBox(QMessageBox::Question, m_window->windowTitle(),
@@ -39,7 +42,8 @@ bool CloseGuard::allowclose()
         connect(box, &QMessageBox::finished, this, [this](int answer) {
             if (answer != QMessageBox::Yes)
                 return;
-            m_closeAgreed = true;
+            // On to the question about unexported edits, as any close.
+            m_jobAgreed = true;
             m_jobs->cancel();
             m_window->close();
         });

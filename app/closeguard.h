@@ -26,5 +26,6 @@ private:
     JobRunner *m_jobs;
     SubtitleTable *m_table;
     TableKeeper *m_keeper;
+    bool m_jobAgreed = false; // the running job was given up for the close under way
     bool m_closeAgreed = false;
 };

@@ -6,6 +6,7 @@
 #include "dialogdriving.h"
 #include "assdocument.h"
 #include "burninjob.h"
+#include "joberror.h"
 #include "recoveryfile.h"
 #include "screenkeeper.h"
 #include "windowfixture.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QThread>
 #include <QtTest>
 #include <atomic>
 #include <csignal>
@@ -72,6 +74,7 @@ private slots:
     void questionBeforeGenerating();
     void questionBeforeClosing_data();
     void questionBeforeClosing();
+    void closingDuringAJobAsksAboutEditsToo();
     void nothingIsAskedWithoutEdits();
     void killedProgramLeavesItsEditsBehind();
 
@@ -375,6 +378,41 @@ void TableKeepingTest::questionBeforeClosing()
         QVERIFY(testsupport::readAll(exported).contains("改过的"));
     else
         QVERIFY(!QFileInfo::exists(window->recoveryPath())); // discarded on purpose
+}
+
+// Giving up a running job to close the window gives up nothing else: the
+// question about unexported edits comes next, as at any close.
+void TableKeepingTest::closingDuringAJobAsksAboutEditsToo()
+{
+    std::atomic<bool> started = false;
+    const JobBody untilCancelled = [&started](const ControlSnapshot &, const JobOutlet &out) {
+        started = true;
+        while (!out.cancel.stop_requested())
+            QThread::msleep(5);
+        throw JobCancelled();
+    };
+    auto window = m_folder.makeWindow(apptest::idleBody(), untilCancelled);
+    window->filltable(sample);
+    window->tableWidget->item(1, 2)->setText(QStringLiteral("改过的"));
+    window->filename = m_folder.work().filePath(QStringLiteral("clip.mp4"));
+    window->starting(); // 转换视频
+    QTRY_VERIFY_WITH_TIMEOUT(started.load(), kPatience);
+
+    QVERIFY(!window->close());
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = visibleDialog<QMessageBox>(QString())) != nullptr, kPatience);
+    QCOMPARE(box->text(), QStringLiteral("任务正在进行，取消任务并退出？"));
+    box->button(QMessageBox::Yes)->click();
+
+    QMessageBox *edits = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((edits = visibleDialog<QMessageBox>(QString())) != nullptr && edits != box, kPatience);
+    QCOMPARE(edits->text(), QStringLiteral("表格中有还没有导出的修改。"));
+    QVERIFY(window->isVisible());
+    buttonOf(edits, QStringLiteral("取消"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->jobRunning(), kPatience);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->tableEdited());
+    QCOMPARE(window->tablerows().at(1).text, QStringLiteral("改过的"));
 }
 
 void TableKeepingTest::nothingIsAskedWithoutEdits()
