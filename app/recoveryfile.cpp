@@ -3,6 +3,7 @@
 #include "assdocument.h"
 #include "subtitleserror.h"
 #include "wholefile.h"
+#include "workslot.h"
 #include "workspace.h"
 
 #include <QDateTime>
@@ -35,7 +36,54 @@ QString header(bool exported)
     return text;
 }
 
+// The working folder and the window folders in it: where each window's
+// recovery file lies, by slot number.
+struct WindowFolders {
+    QString workFolder;
+    QList<QPair<int, QString>> folders;
+};
+
+WindowFolders windowfolders()
+{
+    static const QRegularExpression windowFolder(QStringLiteral("^(.*)/\\.windows/(\\d+)$"));
+    const QString base = QDir(Workspace::ospath()).absolutePath();
+    const QRegularExpressionMatch match = windowFolder.match(base);
+    WindowFolders found;
+    found.workFolder = match.hasMatch() ? match.captured(1) : base;
+    found.folders.append({0, found.workFolder});
+    const QDir windows(found.workFolder + QStringLiteral("/.windows"));
+    for (const QString &entry : windows.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int slot = entry.toInt(&number);
+        if (number && slot > 0)
+            found.folders.append({slot, windows.filePath(entry)});
+    }
+    return found;
+}
+
+QString canonicalfolder(const QString &folder)
+{
+    return QFileInfo(folder).canonicalFilePath();
+}
+
 } // namespace
+
+QList<Elsewhere> leftByOtherWindows()
+{
+    QList<Elsewhere> found;
+    const WindowFolders windows = windowfolders();
+    const QString own = canonicalfolder(QFileInfo(path()).absolutePath());
+    for (const auto &[slot, folder] : windows.folders) {
+        if (canonicalfolder(folder) == own)
+            continue;
+        const QString file = folder + QStringLiteral("/recovery.ass");
+        const State state = read(file);
+        // A window still running keeps its rows itself.
+        if (state.needsAttention() && !WorkSlot::held(windows.workFolder, slot))
+            found.append({file, state.rows});
+    }
+    return found;
+}
 
 QString path()
 {
@@ -49,8 +97,13 @@ bool isRecoveryFile(const QString &file)
         return false;
     // Only the working folder's own: an ordinary file of that name elsewhere
     // is a subtitle file like any other.
-    const QString folder = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
-    return !folder.isEmpty() && folder == QFileInfo(QFileInfo(path()).absolutePath()).canonicalFilePath();
+    const QString folder = canonicalfolder(QFileInfo(file).absolutePath());
+    if (folder.isEmpty())
+        return false;
+    for (const auto &[slot, windowFolder] : windowfolders().folders)
+        if (folder == canonicalfolder(windowFolder))
+            return true;
+    return false;
 }
 
 QStringList setAsideCopies(const QString &file)
@@ -117,10 +170,8 @@ void write(const QString &file, const SubtitleRows &rows, bool exported)
 
 SubtitleRows load(const QString &file)
 {
-    SubtitleRows rows = AssDocument::readassfile(file);
-    for (SubtitleRow &row : rows)
-        row.text.replace(QLatin1String("\\N"), QLatin1String("\n"));
-    return rows;
+    // Line breaks come back as the reader reads \N.
+    return AssDocument::readassfile(file);
 }
 
 QString setAside(const QString &file)

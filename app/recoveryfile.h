@@ -2,6 +2,7 @@
 
 #include "subtitlerow.h"
 
+#include <QList>
 #include <QString>
 
 // The table kept on disk while the program runs: written a few seconds
@@ -35,11 +36,21 @@ void write(const QString &file, const SubtitleRows &rows, bool exported);
 SubtitleRows load(const QString &file);
 
 // Whether `file` is a recovery file of this program: recovery.ass or one
-// set aside from an earlier session, in the folder of path().
+// set aside from an earlier session, in the folder of path() or of another
+// window of the same working folder.
 bool isRecoveryFile(const QString &file);
 
 // The copies set aside beside `file`, oldest first.
 QStringList setAsideCopies(const QString &file);
+
+// The recovery files of the other windows of this working folder (the
+// folder itself and each .windows/<n>) that hold rows never exported and
+// whose windows no longer run, with their number of rows.
+struct Elsewhere {
+    QString file;
+    int rows = 0;
+};
+QList<Elsewhere> leftByOtherWindows();
 
 // How many set-aside copies are kept; older ones go.
 inline constexpr int maxSetAside = 10;

@@ -102,14 +102,30 @@ void TableKeeper::checkrecovery()
 {
     m_recoveryPath = RecoveryFile::path();
     const RecoveryFile::State state = RecoveryFile::read(m_recoveryPath);
-    if (!state.needsAttention())
+    // Rows another window left behind when it ended are said too: only its
+    // own slot's next window would see them otherwise.
+    const QList<RecoveryFile::Elsewhere> others = RecoveryFile::leftByOtherWindows();
+    QStringList elsewhere;
+    for (const RecoveryFile::Elsewhere &other : others)
+        elsewhere << QStringLiteral("另一个窗口有 %1 行字幕未导出，已自动保存在 %2").arg(other.rows).arg(other.file);
+    QString text;
+    QString detail;
+    if (state.needsAttention()) {
+        m_proposedImport = m_recoveryPath;
+        text = QStringLiteral("上次未导出的 %1 行已自动保存，Ctrl+O 导入").arg(state.rows);
+        detail = QStringLiteral("上次有 %1 行字幕未导出，已自动保存在 %2；导入字幕（Ctrl+O）会先提供这个文件。")
+                     .arg(state.rows)
+                     .arg(m_recoveryPath);
+        if (!others.isEmpty())
+            detail += QLatin1Char('\n') + elsewhere.join(QLatin1Char('\n'));
+    } else if (!others.isEmpty()) {
+        m_proposedImport = others.first().file;
+        text = QStringLiteral("另一个窗口未导出的 %1 行已自动保存，Ctrl+O 导入").arg(others.first().rows);
+        detail = elsewhere.join(QLatin1Char('\n')) + QStringLiteral("；导入字幕（Ctrl+O）会先提供第一个文件。");
+    } else {
         return;
-    m_proposedImport = m_recoveryPath;
+    }
     // Fitted to the bar once the window is laid out.
-    const QString text = QStringLiteral("上次未导出的 %1 行已自动保存，Ctrl+O 导入").arg(state.rows);
-    const QString detail = QStringLiteral("上次有 %1 行字幕未导出，已自动保存在 %2；导入字幕（Ctrl+O）会先提供这个文件。")
-                               .arg(state.rows)
-                               .arg(m_recoveryPath);
     QTimer::singleShot(0, this, [this, text, detail] { m_notices->setnotice(text, detail); });
 }
 

@@ -77,6 +77,7 @@ private slots:
     void closingDuringAJobAsksAboutEditsToo();
     void nothingIsAskedWithoutEdits();
     void killedProgramLeavesItsEditsBehind();
+    void rowsLeftByAnotherWindowAreSaid();
 
 private:
     std::unique_ptr<MyMainWindow> makeWindow()
@@ -480,6 +481,35 @@ void TableKeepingTest::killedProgramLeavesItsEditsBehind()
     QTRY_COMPARE_WITH_TIMEOUT(window->tablerows().size(), 3, kPatience);
     QCOMPARE(window->tablerows().at(1).text, QStringLiteral("正在输入"));
     QVERIFY(window->tableEdited()); // still only in the recovery file
+}
+
+// A second window of the same folder (its slot .windows/2) was killed with
+// rows never exported; the next window, in the folder's own slot, says where
+// they are and offers them to 导入字幕. A window still running keeps its own.
+void TableKeepingTest::rowsLeftByAnotherWindowAreSaid()
+{
+    const QString other = m_folder.work().filePath(QStringLiteral(".windows/2"));
+    QVERIFY(QDir().mkpath(other));
+    const QString left = other + QStringLiteral("/recovery.ass");
+    RecoveryFile::write(left, sample, false);
+    const QString exported = m_folder.work().filePath(QStringLiteral(".windows/3"));
+    QVERIFY(QDir().mkpath(exported));
+    RecoveryFile::write(exported + QStringLiteral("/recovery.ass"), sample, true);
+
+    auto window = makeWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window->progressBar->toolTip().contains(left), kPatience);
+    QVERIFY2(window->progressBar->toolTip().contains(QStringLiteral("另一个窗口有 3 行字幕未导出")),
+             qPrintable(window->progressBar->toolTip()));
+    QVERIFY(!window->progressBar->toolTip().contains(QStringLiteral(".windows/3")));
+    QVERIFY(RecoveryFile::isRecoveryFile(left));
+
+    pressOn(window.get(), Qt::Key_O);
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = visibleDialog<QFileDialog>(QStringLiteral("导入字幕"))) != nullptr, kPatience);
+    QCOMPARE(dialog->selectedFiles().value(0), left);
+    acceptDialog(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(texts(window->tablerows()), texts(sample), kPatience);
+    QVERIFY(window->tableEdited()); // still only in that recovery file
 }
 
 APPTEST_MAIN(TableKeepingTest)
