@@ -109,6 +109,13 @@ void FramePreview::previewsubtitles()
     renderstill(std::move(request), why);
 }
 
+void FramePreview::videochanged()
+{
+    auto *shown = m_window->findChild<PreviewWindow *>(QStringLiteral("previewWindow"), Qt::FindDirectChildrenOnly);
+    if (shown && shown->isVisible())
+        previewsubtitles();
+}
+
 void FramePreview::renderstill(PreviewRequest request, const QString &why)
 {
     m_stillWhy = why;

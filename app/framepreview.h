@@ -33,6 +33,8 @@ public:
                  const WindowActions &actions, PreviewPlayer *player);
 
     void previewsubtitles();
+    // 选择视频 chose another video: an open 字幕预览 window takes it.
+    void videochanged();
 
 signals:
     // The 字幕预览 window is to show `video` (played, or a still frame).

@@ -161,6 +161,8 @@ void MyMainWindow::choosevideo(const QString &path)
 {
     filename = QDir::toNativeSeparators(path);
     filedir->setText(filename);
+    // An open 字幕预览 window shows the new video at once, its sound too.
+    m_preview->videochanged();
 }
 
 void MyMainWindow::openpath()

@@ -2,6 +2,7 @@
 
 #include "peakpyramid.h"
 #include "speechrecord.h"
+#include "mediainfo.h"
 #include "transcoder.h"
 
 #include <QTemporaryDir>
@@ -16,6 +17,15 @@ WaveformLoadState::Outcome loadwaveform(const std::shared_ptr<WaveformLoadState>
     WaveformLoadState::Outcome outcome;
     outcome.video = video;
     try {
+        // The strip spans the video, which may last longer than its sound.
+        const MediaInfo media = transcoder.probemedia(video, stop);
+        const std::optional<double> length = media.end ? media.end : media.duration;
+        if (length && *length > 0)
+            outcome.durationMs = std::llround(*length * 1000);
+        if (media.audio.isEmpty()) {
+            outcome.silent = true;
+            return outcome;
+        }
         if (const std::optional<SpeechRecord> record = readspeechrecord(video)) {
             outcome.peaks = PeakPyramid::build(record->wav, stop);
             for (const auto &[start, end] : record->speech)
@@ -121,8 +131,8 @@ void WaveformLoader::collect()
     }
     if (!outcome)
         return;
-    if (outcome->peaks)
-        emit loaded(outcome->video, outcome->peaks, std::move(outcome->speech));
+    if (outcome->peaks || outcome->silent)
+        emit loaded(outcome->video, outcome->peaks, std::move(outcome->speech), outcome->durationMs);
     else
         emit failed(outcome->video, outcome->error);
 }

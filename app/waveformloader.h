@@ -24,9 +24,11 @@ class WaveformLoadState : public QObject {
 public:
     struct Outcome {
         QString video;
-        std::shared_ptr<const PeakPyramid> peaks; // null on failure
+        std::shared_ptr<const PeakPyramid> peaks; // null on failure, or for a video without sound
         std::vector<SpeechStretch> speech;
-        QString error; // why it failed
+        qint64 durationMs = 0; // the video's, from the probe; 0 when not known
+        bool silent = false;   // the video has no sound track
+        QString error;         // why it failed
     };
 
     std::mutex lock;
@@ -43,7 +45,8 @@ signals:
     void extractionstarted();
 };
 
-// Loads a video's waveform on a thread of its own: the peaks of the sound
+// Loads a video's waveform on a thread of its own: what ffprobe says of the
+// video (its length, whether it has sound), then the peaks of the sound
 // track the last generation extracted, with the speech it found, when it was
 // of this video; otherwise the sound extracted afresh by an ffmpeg of the
 // loader's own (into a temporary folder, gone once the peaks are built). The
@@ -61,8 +64,11 @@ public:
 signals:
     // GUI thread: the sound is being extracted; it takes a while.
     void extracting();
-    // GUI thread, for the newest request only.
-    void loaded(QString video, std::shared_ptr<const PeakPyramid> peaks, std::vector<SpeechStretch> speech);
+    // GUI thread, for the newest request only: the sound's peaks (null for a
+    // video without sound), the speech a generation found in it, and the
+    // video's length (0 when not known), which may outlast its sound.
+    void loaded(QString video, std::shared_ptr<const PeakPyramid> peaks, std::vector<SpeechStretch> speech,
+                qint64 durationMs);
     void failed(QString video, QString why);
 
 private slots:

@@ -12,6 +12,7 @@
 
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -71,6 +72,7 @@ void WaveformStrip::show(PreviewWindow *window, const QString &video)
     if (video != m_video) {
         m_video = video;
         m_view->setpeaks(nullptr);
+        m_view->setduration(0);
         m_view->setspeech({});
         m_hasSpeech = false;
         load();
@@ -104,15 +106,23 @@ void WaveformStrip::load()
 }
 
 void WaveformStrip::loaded(const QString &video, std::shared_ptr<const PeakPyramid> peaks,
-                           std::vector<SpeechStretch> speech)
+                           std::vector<SpeechStretch> speech, qint64 durationMs)
 {
     if (video != m_video || !m_view)
         return;
     m_hasSpeech = !speech.empty();
+    const bool silent = !peaks;
+    // The video's length, when it outlasts its sound: rows past the sound's
+    // end are drawn and dragged too.
+    const qint64 sound = peaks ? peaks->durationMs() : 0;
+    m_view->setduration(std::max(durationMs, sound));
     m_view->setpeaks(std::move(peaks));
     m_view->setspeech(std::move(speech));
     m_view->showrow(m_table->currentRow());
     clearnotice();
+    if (silent)
+        m_notices->setnotice(noticePrefix + QStringLiteral("这个视频没有声音，波形是空的；时间仍可拖动"),
+                             noticePrefix + QStringLiteral("%1 没有声音轨道，波形是空的；字幕的时间仍可在波形条上拖动").arg(video));
 }
 
 void WaveformStrip::failed(const QString &video, const QString &why)

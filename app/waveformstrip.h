@@ -46,7 +46,8 @@ private:
     void changespan(int row, qint64 startMs, qint64 endMs);
     void editrow(int row);
     void seek(qint64 ms);
-    void loaded(const QString &video, std::shared_ptr<const PeakPyramid> peaks, std::vector<SpeechStretch> speech);
+    void loaded(const QString &video, std::shared_ptr<const PeakPyramid> peaks, std::vector<SpeechStretch> speech,
+                qint64 durationMs);
     void failed(const QString &video, const QString &why);
     void clearnotice();
 

@@ -43,6 +43,10 @@ SpanTimes dragSpan(SpanTimes before, SpanPart part, double pressMs, double atMs,
                    const std::vector<SpeechStretch> &speech, bool snap, qint64 trackMs)
 {
     const double moved = atMs - pressMs;
+    // A span of no length has its two edges in one place: it grows on the
+    // side the mouse goes, whichever edge was grabbed.
+    if (part != SpanPart::Middle && before.startMs == before.endMs && moved != 0)
+        part = moved > 0 ? SpanPart::End : SpanPart::Start;
     // The last hundredth of the track; no limit without a track.
     const qint64 last = trackMs >= 0 ? hundredthBelow(double(trackMs)) : std::numeric_limits<qint64>::max() / 2;
     SpanTimes after = before;

@@ -40,6 +40,8 @@ qint64 nearestBoundary(const std::vector<SpeechStretch> &speech, double ms);
 // rounded down to the hundredth, an end rounded up). A moved span keeps its
 // length, its start on a hundredth. The result never starts before 0, never
 // ends before it starts and, when `trackMs` is not negative, never ends
-// after the last hundredth of the track (a moved span stops there whole).
+// after the last hundredth of the track (a moved span stops there whole). A
+// span of no length grows on the side the mouse moves to, whichever edge
+// was grabbed.
 SpanTimes dragSpan(SpanTimes before, SpanPart part, double pressMs, double atMs,
                    const std::vector<SpeechStretch> &speech, bool snap, qint64 trackMs);

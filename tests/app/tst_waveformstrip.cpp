@@ -1,8 +1,10 @@
 // The waveform strip in the 字幕预览 window, through the real window
 // offscreen: the sound and speech a generation left are shown, any other
-// video's sound is extracted off the GUI thread, a drag on a span is one step
-// of the table's history, a double-click opens the row's text for typing,
-// and the spans follow the table.
+// video's sound is extracted off the GUI thread, the strip spans the video
+// (longer than its sound here, as ffmpeg's -shortest leaves it), a drag on a
+// span is one step of the table's history, a double-click opens the row's
+// text for typing, the spans follow the table, and the strip follows
+// 选择视频.
 
 #include "assdocument.h"
 #include "screenkeeper.h"
@@ -48,6 +50,15 @@ void moveMouse(QWidget *widget, QPoint at, Qt::KeyboardModifiers modifiers)
     QApplication::sendEvent(widget, &event);
 }
 
+// The length ffprobe gives the file, in milliseconds.
+qint64 lengthOf(const QString &video)
+{
+    const testsupport::ProgramResult probed = testsupport::runProgram(
+        QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                    QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), video});
+    return probed.exitCode == 0 ? qRound64(probed.output.trimmed().toDouble() * 1000) : -1;
+}
+
 QString cell(MyMainWindow *window, int row, int column)
 {
     const QTableWidgetItem *item = window->tableWidget->item(row, column);
@@ -66,6 +77,9 @@ private slots:
     void soundExtractedForAnyOtherVideo();
     void dragIsOneStepOfHistory();
     void doubleClickOpensTheText();
+    void rowsPastTheSoundAreDrawnAndDragged();
+    void videoWithoutSound();
+    void followsAnotherVideo();
 
 private:
     // The window with the rows and the video, its 字幕预览 window open and the
@@ -75,6 +89,8 @@ private:
     QTemporaryDir m_fixtures;
     QString m_sound;
     QString m_video;
+    qint64 m_videoMs = 0; // longer than the five seconds of its sound
+    QString m_silent;     // three seconds of picture, no sound
     apptest::WindowTestFolder m_folder;
 };
 
@@ -86,6 +102,10 @@ void TestWaveformStrip::initTestCase()
     m_video = m_fixtures.filePath(QStringLiteral("talk.mp4"));
     QVERIFY(testsupport::makeSignalWav(m_sound, kSignal, 5.0));
     QVERIFY(testsupport::makeVideoFromWav(m_video, m_sound));
+    m_videoMs = lengthOf(m_video);
+    QVERIFY2(m_videoMs > 5500, qPrintable(QString::number(m_videoMs)));
+    m_silent = m_fixtures.filePath(QStringLiteral("silent.mp4"));
+    QVERIFY(testsupport::makeTestVideo(m_silent, 3, false));
 }
 
 void TestWaveformStrip::init()
@@ -121,7 +141,7 @@ void TestWaveformStrip::generationSoundAndSpeech()
     QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(stripOf(window.get()) && stripOf(window.get())->duration() > 0, kPatience);
     WaveformView *strip = stripOf(window.get());
-    QVERIFY(qAbs(strip->duration() - 5000) <= 50);
+    QCOMPARE(strip->duration(), m_videoMs);
     const std::vector<SpeechStretch> heard{{1000, 2000}, {3000, 4000}};
     QCOMPARE(strip->speech(), heard);
     QCOMPARE(strip->shownspan(1), std::optional<SpanTimes>(SpanTimes{3000, 4000}));
@@ -141,7 +161,7 @@ void TestWaveformStrip::soundExtractedForAnyOtherVideo()
     QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(stripOf(window.get()) && stripOf(window.get())->duration() > 0, kPatience);
     WaveformView *strip = stripOf(window.get());
-    QVERIFY(qAbs(strip->duration() - 5000) <= 50);
+    QCOMPARE(strip->duration(), m_videoMs);
     QVERIFY(strip->speech().empty());
     // The bar said so while it lasted, and says nothing of it after.
     QTRY_VERIFY_WITH_TIMEOUT(!window->progressBar->format().contains(QStringLiteral("波形")), kPatience);
@@ -193,6 +213,60 @@ void TestWaveformStrip::doubleClickOpensTheText()
     QCOMPARE(window->tableWidget->currentColumn(), 2);
     QTRY_VERIFY(window->tableWidget->indexWidget(window->tableWidget->currentIndex()) != nullptr);
     QCOMPARE(cell(window.get(), 1, 2), QStringLiteral("第二句"));
+}
+
+// A row after the sound's end (5 s) but inside the video is drawn, and its
+// end can be dragged up to the video's end.
+void TestWaveformStrip::rowsPastTheSoundAreDrawnAndDragged()
+{
+    auto window = openStrip(true);
+    QVERIFY(window);
+    SubtitleRows rows = kRows;
+    rows.append({QStringLiteral("00:00:05.20"), QStringLiteral("00:00:05.40"), QStringLiteral("声音之后")});
+    window->filltable(rows);
+    QTRY_VERIFY_WITH_TIMEOUT(stripOf(window.get()) && stripOf(window.get())->duration() > 0
+                                 && stripOf(window.get())->isVisible(),
+                             kPatience);
+    WaveformView *strip = stripOf(window.get());
+    QCOMPARE(strip->shownspan(2), std::optional<SpanTimes>(SpanTimes{5200, 5400}));
+    strip->setview(0, double(m_videoMs));
+    const int y = strip->height() / 2;
+    const QPoint from(qRound(strip->xat(5400)), y);
+    const QPoint to(qRound(strip->xat(double(m_videoMs) + 2000)), y);
+    QTest::mousePress(strip, Qt::LeftButton, Qt::ShiftModifier, from);
+    moveMouse(strip, to, Qt::ShiftModifier);
+    QTest::mouseRelease(strip, Qt::LeftButton, Qt::ShiftModifier, to);
+    const qint64 end = AssDocument::timemillis(cell(window.get(), 2, 1));
+    QVERIFY2(end > 5500 && end <= m_videoMs && m_videoMs - end < 20, qPrintable(cell(window.get(), 2, 1)));
+    QCOMPARE(cell(window.get(), 2, 0), QStringLiteral("00:00:05.20"));
+}
+
+// No sound track: the strip spans the video, empty, and the bar says why in
+// plain words.
+void TestWaveformStrip::videoWithoutSound()
+{
+    auto window = m_folder.makeWindow();
+    window->filename = m_silent;
+    window->filltable(kRows);
+    window->actionPreview->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(stripOf(window.get()) && stripOf(window.get())->duration() > 0, kPatience);
+    WaveformView *strip = stripOf(window.get());
+    QCOMPARE(strip->duration(), lengthOf(m_silent));
+    QCOMPARE(strip->shownspan(1), std::optional<SpanTimes>(SpanTimes{3000, 4000}));
+    QTRY_VERIFY_WITH_TIMEOUT(window->progressBar->toolTip().contains(QStringLiteral("没有声音")), kPatience);
+    QVERIFY2(!window->progressBar->toolTip().contains(QStringLiteral("ffmpeg")), qPrintable(window->progressBar->toolTip()));
+}
+
+// 选择视频 with the 字幕预览 window open: the strip takes the new video's
+// sound and length at once.
+void TestWaveformStrip::followsAnotherVideo()
+{
+    auto window = openStrip(false);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(stripOf(window.get()) && stripOf(window.get())->duration() == m_videoMs, kPatience);
+    window->choosevideo(m_silent);
+    WaveformView *strip = stripOf(window.get());
+    QTRY_COMPARE_WITH_TIMEOUT(strip->duration(), lengthOf(m_silent), kPatience);
 }
 
 QTEST_MAIN(TestWaveformStrip)

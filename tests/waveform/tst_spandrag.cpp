@@ -84,6 +84,16 @@ void TestSpanDrag::drags_data()
     QTest::newRow("start before 0") << row << SpanPart::Start << 2000.0 << -800.0 << false << SpanTimes{0, 3000};
     QTest::newRow("end after the track") << row << SpanPart::End << 3000.0 << 12000.0 << false
                                          << SpanTimes{2000, 10000};
+    // A span of no length widens on the side the mouse goes, whichever of its
+    // two edges (in one place) was grabbed.
+    const SpanTimes point{4000, 4000};
+    QTest::newRow("no length, start grabbed, widened to the right") << point << SpanPart::Start << 4000.0 << 4600.0
+                                                                   << false << SpanTimes{4000, 4600};
+    QTest::newRow("no length, end grabbed, widened to the left") << point << SpanPart::End << 4000.0 << 3300.0
+                                                                 << false << SpanTimes{3300, 4000};
+    QTest::newRow("no length, end grabbed, widened to the right") << point << SpanPart::End << 4000.0 << 4250.0
+                                                                  << false << SpanTimes{4000, 4250};
+    QTest::newRow("no length, not moved") << point << SpanPart::Start << 4000.0 << 4000.0 << false << point;
     // A moved span keeps its length, its start on a hundredth; no snapping.
     QTest::newRow("moved later") << row << SpanPart::Middle << 2500.0 << 3733.0 << true << SpanTimes{3230, 4230};
     QTest::newRow("moved earlier") << row << SpanPart::Middle << 2500.0 << 1306.0 << true << SpanTimes{810, 1810};
