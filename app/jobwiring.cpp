@@ -31,18 +31,14 @@ JobBodies wireJobs(const AppSettings &settings)
 {
     // One transcoder for every job, so that a job can stop what another started.
     auto transcoder = std::make_shared<Transcoder>();
-    const RecognitionSetup recognition{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
     // The window recognises the default-flagged audio track.
-    SoundChoice sound;
-    sound.normalize_loudness = settings.normalize_loudness;
-    const SubtitleTiming timing = settings.precise_timing ? SubtitleTiming::Precise : SubtitleTiming::Seconds;
+    const GenerationSetup setup = generationsetup(settings);
 
     JobBodies bodies;
     // The waits of a job end early when it is cancelled.
-    bodies.generation = [transcoder, recognition, sound, timing](const ControlSnapshot &snapshot,
-                                                                 const JobOutlet &outlet) {
+    bodies.generation = [transcoder, setup](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
         const GenerationResult result =
-            GenerationJob(*transcoder, recognition, stoppableSleeper(outlet.cancel), sound, timing)
+            GenerationJob(*transcoder, setup.recognition, stoppableSleeper(outlet.cancel), setup.sound, setup.timing)
                 .producttextmain(snapshot, outlet);
         keepspeech(snapshot.filename, result);
     };

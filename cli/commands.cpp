@@ -75,13 +75,6 @@ bool runOne(CommandContext &context, const QString &label, const std::function<Q
 
 namespace {
 
-// What every video of a generate run is recognised with.
-struct GenerationSetup {
-    RecognitionSetup recognition;
-    SoundChoice sound;
-    SubtitleTiming timing = SubtitleTiming::Seconds;
-};
-
 // Where a video's subtitles go; an empty path is not written.
 struct GeneratedFiles {
     QString srt;
@@ -111,12 +104,8 @@ GeneratedFiles filesFor(const GenerateRequest &request, const QString &video)
 
 // The document as the job wrote it, byte for byte, put in place whole or not
 // at all.
-void copyWhole(const QString &from, const QString &to)
+void writeWhole(const QByteArray &bytes, const QString &to)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        throw CommandError(QStringLiteral("cannot read %1: %2").arg(from, source.errorString()));
-    const QByteArray bytes = source.readAll();
     try {
         WholeFile::write(to, bytes);
     } catch (const FileWriteError &error) {
@@ -166,7 +155,7 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
     if (!files.srt.isEmpty())
         SubRip::writefile(files.srt, rows);
     if (!files.ass.isEmpty())
-        copyWhole(Workspace::finalAssPath(), files.ass);
+        writeWhole(result.document, files.ass);
     return QStringLiteral("wrote ") + files.all().join(QStringLiteral(" and ")) + from;
 }
 
@@ -174,11 +163,11 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
 
 int runGenerate(const GenerateRequest &request, const AppSettings &settings, CommandContext &context)
 {
-    GenerationSetup setup;
-    setup.recognition = RecognitionSetup{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
+    // The settings file's, with this run's options over it.
+    GenerationSetup setup = generationsetup(settings);
     setup.sound.audio_track = request.audioTrack;
-    setup.sound.normalize_loudness = settings.normalize_loudness || request.normalizeLoudness;
-    setup.timing = request.timing.value_or(settings.precise_timing ? SubtitleTiming::Precise : SubtitleTiming::Seconds);
+    setup.sound.normalize_loudness = setup.sound.normalize_loudness || request.normalizeLoudness;
+    setup.timing = request.timing.value_or(setup.timing);
     const RecognitionSetup &recognition = setup.recognition;
     // The job checks these too, for each video; a malformed setting is said
     // once, before any work.

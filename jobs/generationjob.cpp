@@ -1,5 +1,7 @@
 #include "generationjob.h"
 
+#include "documenttext.h"
+
 #include "asrclient.h"
 #include "joberror.h"
 #include "jobnotices.h"
@@ -174,10 +176,20 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     stopifcancelled(outlet.cancel);
     outlet.signal1(QStringLiteral("80"));
 
-    outlet.rowsready(AssDocument::readass());
+    result.document = DocumentText::readfile(Workspace::finalAssPath());
+    outlet.rowsready(AssDocument::parseass(result.document, Workspace::finalAssPath()));
     m_sleeper(pauseBeforeProgress);
     stopifcancelled(outlet.cancel);
     outlet.signal1(QStringLiteral("100"));
     result.speech = true;
     return result;
+}
+
+GenerationSetup generationsetup(const AppSettings &settings)
+{
+    GenerationSetup setup;
+    setup.recognition = RecognitionSetup{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
+    setup.sound.normalize_loudness = settings.normalize_loudness;
+    setup.timing = settings.precise_timing ? SubtitleTiming::Precise : SubtitleTiming::Seconds;
+    return setup;
 }

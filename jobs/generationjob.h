@@ -2,6 +2,7 @@
 
 #include "assdocument.h"
 #include "controlsnapshot.h"
+#include "settings.h"
 #include "transcoder.h"
 #include "waits.h"
 
@@ -24,12 +25,23 @@ struct SoundChoice {
     bool normalize_loudness = false; // evens out the loudness before the speech is looked for
 };
 
+// What a generation is made with, as the settings file gives it: the
+// service and keys, the loudness, the timing. The window takes it as it is,
+// the command line with its options over it.
+struct GenerationSetup {
+    RecognitionSetup recognition;
+    SoundChoice sound; // the default-flagged track
+    SubtitleTiming timing = SubtitleTiming::Seconds;
+};
+GenerationSetup generationsetup(const AppSettings &settings);
+
 // What a generation came to.
 struct GenerationResult {
     bool speech = false; // false: no speech was found; no rows were handed over, no document written
     QString track;       // which audio track was recognised, when the video has several ("audio track 2 of 2 (eng)")
     QString wav;         // the sound track extracted into the working folders
     std::vector<std::pair<double, double>> heard; // the detector's stretches of speech, in seconds
+    QByteArray document; // the generated document, as written to 字幕/final.ass
 };
 
 // The style of the generated document: white on black, bottom centre, size
