@@ -24,7 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
 
@@ -51,6 +51,7 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     const WindowActions actions = WindowActions::create(this, tableWidget, progressBar);
     m_notices = std::make_unique<NoticeBar>(progressBar);
     m_table = std::make_unique<SubtitleTable>(tableWidget);
+    tableWidget->setColumnWidth(2, 705);
     m_keeper = std::make_unique<TableKeeper>(m_table.get(), m_notices.get(), this, controls);
     m_jobs = std::make_unique<JobRunner>();
     m_player = std::make_unique<PreviewPlayer>(m_table.get(), controls);
@@ -123,19 +124,7 @@ void MyMainWindow::watchstyle()
 
 void MyMainWindow::insideui()
 {
-    tableWidget->setHorizontalHeaderLabels(
-        {QStringLiteral("开始时间"), QStringLiteral("结束时间"), QStringLiteral("字幕文本")});
-    QFont headerFont;
-    headerFont.setFamily(QStringLiteral("song"));
-    headerFont.setPointSize(8);
-    headerFont.setBold(true);
-    for (int column = 0; column < 3; ++column) {
-        QTableWidgetItem *item = tableWidget->horizontalHeaderItem(column);
-        item->setFont(headerFont);
-        item->setForeground(QBrush(QColor(0, 0, 0)));
-        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    }
-
+    // The table's header (its texts and font) comes with the rows' model.
     QStringList entries;
     try {
         entries = FontList::folderEntries(m_fontDirectory);

@@ -10,7 +10,6 @@
 
 #include <QGuiApplication>
 #include <QStandardPaths>
-#include <QTableWidget>
 #include <exception>
 
 namespace {
@@ -120,7 +119,7 @@ bool PreviewPlayer::open(PreviewWindow *window, const QString &video, QString *w
         m_player.load(video, m_subtitles->path());
 
     const int current = m_table->currentRow();
-    const int row = current >= 0 ? current : (m_table->widget()->rowCount() > 0 ? 0 : -1);
+    const int row = current >= 0 ? current : (m_table->rowcount() > 0 ? 0 : -1);
     const RowSpan span = m_follower.span(row);
     m_player.seek(seektarget(span.valid ? span.start : 0.0));
     return true;

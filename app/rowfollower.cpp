@@ -3,7 +3,7 @@
 #include "subtitletable.h"
 
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -15,9 +15,9 @@ RowFollower::RowFollower(SubtitleTable *table, QObject *parent)
     : QObject(parent)
     , m_table(table)
 {
-    QTableWidget *widget = table->widget();
+    QTableView *widget = table->widget();
     connect(table, &SubtitleTable::changed, this, [this] { m_stale = true; });
-    connect(widget, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+    connect(table, &SubtitleTable::currentrowchanged, this, [this](int row, int previousRow) {
         if (m_active && !m_moving && row >= 0 && row != previousRow)
             emit picked(row);
     });
@@ -54,20 +54,14 @@ bool RowFollower::editing() const
 
 void RowFollower::follow(double seconds)
 {
-    QTableWidget *widget = m_table->widget();
-    const int current = widget->currentRow();
+    const int current = m_table->currentRow();
     const int row = rowholding(spans(), seconds, current);
     if (row < 0 || row == current || editing())
         return;
 
-    m_moving = true;
-    const bool autoScroll = widget->hasAutoScroll();
-    widget->setAutoScroll(false); // setCurrentCell would scroll to it
-    widget->setCurrentCell(row, qMax(widget->currentColumn(), 0));
-    widget->setAutoScroll(autoScroll);
-    m_moving = false;
-
+    // Scrolled to only when the user has not scrolled the table meanwhile.
     const bool userScrolling = m_userScrolled.isValid() && m_userScrolled.elapsed() < scrollRestMillis;
-    if (!userScrolling)
-        widget->scrollTo(widget->model()->index(row, qMax(widget->currentColumn(), 0)), QAbstractItemView::EnsureVisible);
+    m_moving = true;
+    m_table->setcurrentrow(row, !userScrolling);
+    m_moving = false;
 }

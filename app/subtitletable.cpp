@@ -1,63 +1,61 @@
-// Rows of the table: filled by the program, inserted, deleted and typed by
-// the user, each change a step of the history, and what changed since the
-// last fill or export read off that history.
+// Rows of the table: the model under the view, filled by the program,
+// inserted, deleted and typed by the user, each change a step of the history
+// that holds the change alone, and what changed since the last fill or
+// export read off that history.
 #include "subtitletable.h"
 
 #include "assdocument.h"
 #include "subtitleserror.h"
-#include "subtitleimport.h"
 
+#include <QBrush>
+#include <QFont>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QSet>
-#include <QUndoCommand>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
+#include <QUndoCommand>
 #include <algorithm>
 
 namespace {
 
 constexpr qint64 insertedRowMillis = 2000;
-// What a cell held when the table last saw it settle: a later change of its
-// text is an edit (and the step's "before"), while a cell put in by the
-// program or setItem carries none yet and is not.
-constexpr int committedRole = Qt::UserRole + 1;
 // Steps kept for 撤销: far more than a session needs.
 constexpr int historySteps = 1000;
 
-QTableWidgetItem *newcell(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setData(committedRole, text);
-    return item;
-}
+// How the view shows the model: marked times in red, the header as the
+// window always had it.
+class TableLook : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
 
-QString celltext(const QTableWidget *table, int row, int column)
-{
-    const QTableWidgetItem *item = table->item(row, column);
-    return item ? item->text() : QString();
-}
-
-// A typed time that reads, in the one form the table shows (hh:mm:ss.cc),
-// so that what the user sees is what every document writes; any other text
-// as it stands.
-QString canonicaltime(const QString &text)
-{
-    try {
-        return AssDocument::centitext(AssDocument::timemillis(text));
-    } catch (const SubtitlesError &) {
-        return text;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::ForegroundRole)
+            return QIdentityProxyModel::data(index, SubtitleModel::MarkedRole).toBool() ? QVariant(QBrush(Qt::red))
+                                                                                       : QVariant();
+        return QIdentityProxyModel::data(index, role);
     }
-}
 
-bool readable(const QString &time)
-{
-    try {
-        AssDocument::timemillis(time);
-        return true;
-    } catch (const SubtitlesError &) {
-        return false;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal) {
+            if (role == Qt::FontRole) {
+                QFont font;
+                font.setFamily(QStringLiteral("song"));
+                font.setPointSize(8);
+                font.setBold(true);
+                return font;
+            }
+            if (role == Qt::ForegroundRole)
+                return QBrush(QColor(0, 0, 0));
+            if (role == Qt::TextAlignmentRole)
+                return int(Qt::AlignHCenter | Qt::AlignVCenter);
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
     }
-}
+};
 
 } // namespace
 
@@ -93,102 +91,127 @@ private:
     Allowed m_allowed;
 };
 
-// The whole table before and after: a fill, an import, rows inserted or
-// deleted.
-class RowsChange : public QUndoCommand {
+// The whole table before and after, each kept once: a fill, an import.
+class TableReplace : public QUndoCommand {
 public:
-    RowsChange(SubtitleTable *table, SubtitleRows before, SubtitleRows after, const QString &text)
+    TableReplace(SubtitleModel *model, QVector<TimedRow> before, QVector<TimedRow> after, const QString &text)
         : QUndoCommand(text)
-        , m_table(table)
+        , m_model(model)
         , m_before(std::move(before))
         , m_after(std::move(after))
     {
     }
-    void undo() override { m_table->replacerows(m_before); }
-    void redo() override { m_table->replacerows(m_after); }
+    void undo() override { m_model->reset(m_before); }
+    void redo() override { m_model->reset(m_after); }
 
 private:
-    SubtitleTable *m_table;
-    SubtitleRows m_before;
-    SubtitleRows m_after;
+    SubtitleModel *m_model;
+    QVector<TimedRow> m_before;
+    QVector<TimedRow> m_after;
 };
 
-// Cells of one row: a typed cell (already in the table when the step is
-// made), new start and end times.
-class CellsChange : public QUndoCommand {
+// One row before and after: a typed cell (already in the model when the
+// step is made), new start and end times.
+class RowEdit : public QUndoCommand {
 public:
-    struct Cell {
-        int column;
-        QString before;
-        QString after;
-    };
-    CellsChange(SubtitleTable *table, int row, QList<Cell> cells, bool applied, const QString &text)
+    RowEdit(SubtitleModel *model, int row, TimedRow before, TimedRow after, bool applied, const QString &text)
         : QUndoCommand(text)
-        , m_table(table)
+        , m_model(model)
         , m_row(row)
-        , m_cells(std::move(cells))
+        , m_before(std::move(before))
+        , m_after(std::move(after))
         , m_applied(applied)
     {
     }
-    void undo() override
-    {
-        for (const Cell &cell : m_cells)
-            m_table->setcell(m_row, cell.column, cell.before);
-    }
+    void undo() override { m_model->setrow(m_row, m_before); }
     void redo() override
     {
-        if (m_applied) {
-            m_applied = false; // typed: the table shows it already
-            m_table->tablechanged();
-            return;
-        }
-        for (const Cell &cell : m_cells)
-            m_table->setcell(m_row, cell.column, cell.after);
+        if (std::exchange(m_applied, false))
+            return; // typed: the model holds it already
+        m_model->setrow(m_row, m_after);
     }
 
 private:
-    SubtitleTable *m_table;
+    SubtitleModel *m_model;
     int m_row;
-    QList<Cell> m_cells;
+    TimedRow m_before;
+    TimedRow m_after;
     bool m_applied;
 };
 
-SubtitleTable::SubtitleTable(QTableWidget *table, QObject *parent)
+// Rows put in at one place (插入行).
+class RowsInsert : public QUndoCommand {
+public:
+    RowsInsert(SubtitleModel *model, int at, QVector<TimedRow> rows, const QString &text)
+        : QUndoCommand(text)
+        , m_model(model)
+        , m_at(at)
+        , m_rows(std::move(rows))
+    {
+    }
+    void undo() override { m_model->remove(m_at, int(m_rows.size())); }
+    void redo() override { m_model->insert(m_at, m_rows); }
+
+private:
+    SubtitleModel *m_model;
+    int m_at;
+    QVector<TimedRow> m_rows;
+};
+
+// Rows taken out wherever they were (删除行), each with its place.
+class RowsRemove : public QUndoCommand {
+public:
+    RowsRemove(SubtitleModel *model, QList<int> places, const QString &text)
+        : QUndoCommand(text)
+        , m_model(model)
+        , m_places(std::move(places))
+    {
+        std::sort(m_places.begin(), m_places.end());
+        for (const int place : m_places)
+            m_rows.append(model->row(place));
+    }
+    void undo() override
+    {
+        for (int i = 0; i < m_places.size(); ++i)
+            m_model->insert(m_places.at(i), {m_rows.at(i)});
+    }
+    void redo() override
+    {
+        // Runs of neighbours go at once, the last first so that the places
+        // before them still hold.
+        for (int i = int(m_places.size()) - 1; i >= 0;) {
+            int first = i;
+            while (first > 0 && m_places.at(first - 1) == m_places.at(first) - 1)
+                --first;
+            m_model->remove(m_places.at(first), i - first + 1);
+            i = first - 1;
+        }
+    }
+
+private:
+    SubtitleModel *m_model;
+    QList<int> m_places;
+    QVector<TimedRow> m_rows;
+};
+
+SubtitleTable::SubtitleTable(QTableView *view, QObject *parent)
     : QObject(parent)
-    , m_table(table)
+    , m_view(view)
+    , m_model(new SubtitleModel(this))
 {
+    auto *look = new TableLook(this);
+    look->setSourceModel(m_model);
+    view->setModel(look);
     m_history.setUndoLimit(historySteps);
     watch();
 }
 
-void SubtitleTable::replacerows(const SubtitleRows &rows)
+SubtitleTable::~SubtitleTable()
 {
-    m_filling = true;
-    m_table->setRowCount(int(rows.size()));
-    for (int row = 0; row < int(rows.size()); ++row) {
-        const SubtitleRow &r = rows.at(row);
-        m_table->setItem(row, 0, newcell(r.start_time));
-        m_table->setItem(row, 1, newcell(r.end_time));
-        m_table->setItem(row, 2, newcell(r.text));
-    }
-    m_filling = false;
-    m_typingIndex = QPersistentModelIndex();
-    tablechanged();
-}
-
-void SubtitleTable::setcell(int row, int column, const QString &text)
-{
-    if (row < 0 || row >= m_table->rowCount())
-        return;
-    m_filling = true;
-    if (QTableWidgetItem *item = m_table->item(row, column)) {
-        item->setText(text);
-        item->setData(committedRole, text);
-    } else {
-        m_table->setItem(row, column, newcell(text));
-    }
-    m_filling = false;
-    tablechanged();
+    // The view may outlive this object for a moment; it must not keep a
+    // model that is going.
+    if (m_view)
+        m_view->setModel(nullptr);
 }
 
 void SubtitleTable::push(QUndoCommand *change)
@@ -214,11 +237,7 @@ bool SubtitleTable::exported() const
 
 SubtitleRows SubtitleTable::rows() const
 {
-    SubtitleRows rows;
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        rows.append(SubtitleRow{celltext(m_table, row, 0), celltext(m_table, row, 1),
-                                celltext(m_table, row, 2)});
-    return rows;
+    return m_model->subtitlerows();
 }
 
 SubtitleRows SubtitleTable::rowsAsTyped() const
@@ -233,36 +252,63 @@ SubtitleRows SubtitleTable::rowsAsTyped() const
     return rows;
 }
 
-SubtitleRows SubtitleTable::completeRows() const
+int SubtitleTable::rowcount() const
 {
-    SubtitleRows rows;
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        const QTableWidgetItem *text = m_table->item(row, 2);
-        const QTableWidgetItem *start = m_table->item(row, 0);
-        const QTableWidgetItem *end = m_table->item(row, 1);
-        if (text == nullptr || start == nullptr || end == nullptr)
-            continue;
-        rows.append(SubtitleRow{start->text(), end->text(), text->text()});
-    }
-    return rows;
+    return m_model->size();
 }
 
 int SubtitleTable::currentRow() const
 {
-    return m_table->currentRow();
+    return m_view->currentIndex().row();
+}
+
+void SubtitleTable::setcurrentrow(int row, bool scroll)
+{
+    if (row < 0 || row >= m_model->size())
+        return;
+    const int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : SubtitleModel::TextColumn;
+    const QModelIndex index = m_view->model()->index(row, column);
+    const bool autoScroll = m_view->hasAutoScroll();
+    m_view->setAutoScroll(scroll && autoScroll);
+    m_view->setCurrentIndex(index);
+    m_view->setAutoScroll(autoScroll);
+    if (scroll)
+        m_view->scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+void SubtitleTable::opentext(int row)
+{
+    if (row < 0 || row >= m_model->size() || m_locked)
+        return;
+    const QModelIndex index = m_view->model()->index(row, SubtitleModel::TextColumn);
+    m_view->setCurrentIndex(index);
+    m_view->edit(index);
+}
+
+bool SubtitleTable::editing() const
+{
+    return m_view->indexWidget(m_view->currentIndex()) != nullptr;
 }
 
 void SubtitleTable::fill(const SubtitleRows &rows)
 {
     if (m_rowsBefore)
         m_rowsBefore->replaced = true;
-    push(new RowsChange(this, this->rows(), rows, QStringLiteral("生成字幕")));
+    QVector<TimedRow> after;
+    after.reserve(rows.size());
+    for (const SubtitleRow &row : rows)
+        after.append(timedrow(row));
+    push(new TableReplace(m_model, m_model->rows(), std::move(after), QStringLiteral("生成字幕")));
     markclean(false);
 }
 
 void SubtitleTable::load(const SubtitleRows &rows, bool edited, bool exported)
 {
-    push(new RowsChange(this, this->rows(), rows, QStringLiteral("导入字幕")));
+    QVector<TimedRow> after;
+    after.reserve(rows.size());
+    for (const SubtitleRow &row : rows)
+        after.append(timedrow(row));
+    push(new TableReplace(m_model, m_model->rows(), std::move(after), QStringLiteral("导入字幕")));
     if (!edited)
         markclean(exported);
 }
@@ -272,30 +318,32 @@ void SubtitleTable::markexported()
     markclean(true);
 }
 
-void SubtitleTable::settimes(int row, const QString &start, const QString &end)
+void SubtitleTable::settimes(int row, qint64 startMs, qint64 endMs)
 {
-    if (!allowedit() || row < 0 || row >= m_table->rowCount())
+    if (!allowedit() || row < 0 || row >= m_model->size())
         return;
-    QList<CellsChange::Cell> cells;
-    if (celltext(m_table, row, 0) != start)
-        cells.append({0, celltext(m_table, row, 0), start});
-    if (celltext(m_table, row, 1) != end)
-        cells.append({1, celltext(m_table, row, 1), end});
-    if (!cells.isEmpty())
-        push(new CellsChange(this, row, cells, false, QStringLiteral("时间")));
+    const TimedRow &before = m_model->row(row);
+    TimedRow after = before;
+    after.startMs = startMs;
+    after.endMs = endMs;
+    after.startUnread = after.endUnread = false;
+    after.startTyped.clear();
+    after.endTyped.clear();
+    if (!(after == before))
+        push(new RowEdit(m_model, row, before, after, false, QStringLiteral("时间")));
 }
 
 void SubtitleTable::undo()
 {
     // In a cell being typed into the keys are the cell's own.
-    if (m_table->indexWidget(m_table->currentIndex()) != nullptr || !allowedit())
+    if (editing() || !allowedit())
         return;
     m_history.undo();
 }
 
 void SubtitleTable::redo()
 {
-    if (m_table->indexWidget(m_table->currentIndex()) != nullptr || !allowedit())
+    if (editing() || !allowedit())
         return;
     m_history.redo();
 }
@@ -341,29 +389,8 @@ void SubtitleTable::forgetbefore()
     m_rowsBefore.reset();
 }
 
-// Rows that end before they start show their times in red, and so does a
-// time that cannot be read: the burn-in refuses both.
-void SubtitleTable::markreversed()
-{
-    const bool filling = m_filling;
-    m_filling = true;
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        const bool reversed = endsBeforeStart(SubtitleRow{celltext(m_table, row, 0), celltext(m_table, row, 1), {}});
-        for (int column = 0; column < 2; ++column) {
-            QTableWidgetItem *item = m_table->item(row, column);
-            if (item == nullptr)
-                continue;
-            const QBrush wanted = reversed || !readable(item->text()) ? QBrush(Qt::red) : QBrush();
-            if (item->foreground() != wanted)
-                item->setForeground(wanted);
-        }
-    }
-    m_filling = filling;
-}
-
 void SubtitleTable::tablechanged()
 {
-    markreversed();
     emit changed();
 }
 
@@ -371,26 +398,23 @@ void SubtitleTable::insertrow()
 {
     if (!allowedit())
         return;
-    const int current = m_table->currentRow();
-    const int at = current >= 0 ? current + 1 : m_table->rowCount();
-    const int from = current >= 0 ? current : m_table->rowCount() - 1;
-    QString start = from >= 0 ? celltext(m_table, from, 1) : QStringLiteral("00:00:00.00");
-    QString end = start;
-    try {
-        const qint64 millis = AssDocument::timemillis(start);
-        start = AssDocument::centitext(millis);
-        end = AssDocument::centitext(millis + insertedRowMillis);
-    } catch (const SubtitlesError &) {
+    const int current = currentRow();
+    const int at = current >= 0 ? current + 1 : m_model->size();
+    const int from = current >= 0 ? current : m_model->size() - 1;
+    TimedRow row;
+    if (from >= 0 && !m_model->row(from).endUnread) {
+        row.startMs = m_model->row(from).endMs;
+        row.endMs = row.startMs + insertedRowMillis;
+    } else if (from >= 0) {
         // The row before holds no valid time; the new one starts with the
         // same text and the user sets both.
+        row = withcell(row, SubtitleModel::StartColumn, m_model->row(from).endTyped);
+        row = withcell(row, SubtitleModel::EndColumn, m_model->row(from).endTyped);
+    } else {
+        row.endMs = insertedRowMillis;
     }
-
-    SubtitleRows after = rows();
-    after.insert(at, SubtitleRow{start, end, QString()});
-    push(new RowsChange(this, rows(), after, QStringLiteral("插入行")));
-
-    m_table->setCurrentCell(at, 2);
-    m_table->editItem(m_table->item(at, 2));
+    push(new RowsInsert(m_model, at, {row}, QStringLiteral("插入行")));
+    opentext(at);
 }
 
 void SubtitleTable::deleterows()
@@ -398,77 +422,54 @@ void SubtitleTable::deleterows()
     if (!allowedit())
         return;
     QSet<int> chosen;
-    for (const QModelIndex &index : m_table->selectionModel()->selectedIndexes())
+    for (const QModelIndex &index : m_view->selectionModel()->selectedIndexes())
         chosen.insert(index.row());
     if (chosen.isEmpty())
         return;
-    QList<int> gone(chosen.cbegin(), chosen.cend());
-    std::sort(gone.begin(), gone.end(), std::greater<int>());
-    SubtitleRows after = rows();
-    for (const int row : gone)
-        after.removeAt(row);
-    push(new RowsChange(this, rows(), after, QStringLiteral("删除行")));
+    push(new RowsRemove(m_model, QList<int>(chosen.cbegin(), chosen.cend()), QStringLiteral("删除行")));
 }
 
 bool SubtitleTable::editcell(int row, int column, const QString &text)
 {
-    if (row < 0 || row >= m_table->rowCount() || column < 0 || column >= m_table->columnCount() || !allowedit())
+    if (row < 0 || row >= m_model->size() || column < 0 || column > 2 || !allowedit())
         return false;
-    if (celltext(m_table, row, column) != text)
-        push(new CellsChange(this, row, {{column, celltext(m_table, row, column), text}}, false,
-                             QStringLiteral("编辑")));
+    const TimedRow &before = m_model->row(row);
+    const TimedRow after = withcell(before, column, text);
+    if (!(after == before))
+        push(new RowEdit(m_model, row, before, after, false, QStringLiteral("编辑")));
     return true;
 }
 
 void SubtitleTable::watch()
 {
-    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (m_filling)
-            return;
-        const QVariant committed = item->data(committedRole);
-        m_filling = true;
-        item->setData(committedRole, item->text());
-        m_filling = false;
-        if (!committed.isValid()) {
-            // A cell just put in: filled, not edited.
-            tablechanged();
-            return;
-        }
-        if (item->column() < 2) {
-            const QString canonical = canonicaltime(item->text());
-            if (canonical != item->text()) {
-                m_filling = true;
-                item->setText(canonical);
-                item->setData(committedRole, canonical);
-                m_filling = false;
-            }
-        }
-        if (committed.toString() == item->text()) {
-            // another of its data changed, or the same time typed in another form
-            if (m_typingIndex.isValid() && m_typingIndex.row() == item->row()
-                && m_typingIndex.column() == item->column()) {
-                m_typingIndex = QPersistentModelIndex();
-                tablechanged();
-            }
-            return;
-        }
+    // Every change of the model, whoever made it, is a change of the rows.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &SubtitleTable::tablechanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &SubtitleTable::tablechanged);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SubtitleTable::tablechanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &SubtitleTable::tablechanged);
+    // A cell the user committed: one step, already made.
+    connect(m_model, &SubtitleModel::edited, this, [this](int row, const TimedRow &before) {
         m_typingIndex = QPersistentModelIndex();
-        push(new CellsChange(this, item->row(), {{item->column(), committed.toString(), item->text()}}, true,
-                             QStringLiteral("编辑")));
+        push(new RowEdit(m_model, row, before, m_model->row(row), true, QStringLiteral("编辑")));
     });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (current.row() != previous.row())
+                    emit currentrowchanged(current.row(), previous.row());
+            });
     auto *delegate = new TypingDelegate(
         [this](const QModelIndex &index, const QString &text) {
             m_typingIndex = index;
             m_typingText = text;
             tablechanged();
         },
-        [this] { return allowedit(); }, m_table);
-    // Typing given up (Esc) leaves the cell as it was.
+        [this] { return allowedit(); }, m_view);
+    // Typing given up (Esc), or committed unchanged, leaves the cell as it was.
     connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
         if (m_typingIndex.isValid()) {
             m_typingIndex = QPersistentModelIndex();
             tablechanged();
         }
     });
-    m_table->setItemDelegate(delegate);
+    m_view->setItemDelegate(delegate);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "subtitlemodel.h"
 #include "subtitlerow.h"
 
 #include <QObject>
@@ -8,26 +9,40 @@
 #include <QUndoStack>
 #include <optional>
 
-class QTableWidget;
+class QTableView;
 
-// Owns the rows of the subtitle table: rows into and out of the table
-// widget, what counts as an edit, inserting and deleting rows, the history
-// of every change (撤销 and 重做), and the rows as they stood when a
-// generation started.
+// Owns the rows of the subtitle table: the model under the table view, what
+// counts as an edit, inserting and deleting rows, the history of every
+// change (撤销 and 重做, each step the change alone), the current row, and
+// the rows as they stood when a generation started.
 class SubtitleTable : public QObject {
     Q_OBJECT
 public:
-    explicit SubtitleTable(QTableWidget *table, QObject *parent = nullptr);
+    // Puts its model under `view`, and looks after the view's current row.
+    explicit SubtitleTable(QTableView *view, QObject *parent = nullptr);
+    ~SubtitleTable() override;
 
-    QTableWidget *widget() const { return m_table; }
+    QTableView *widget() const { return m_view; }
+    SubtitleModel *model() const { return m_model; }
 
-    // Every row as it stands; a cell without an item gives the empty text.
+    // Every row as it stands, times as the table shows them.
     SubtitleRows rows() const;
     // The same, with the text of a cell being typed into as typed so far.
     SubtitleRows rowsAsTyped() const;
-    // The rows whose three cells all hold an item: what a job takes.
-    SubtitleRows completeRows() const;
+    // What a job takes: every row.
+    SubtitleRows completeRows() const { return rows(); }
+    int rowcount() const;
+
+    // The current row, -1 for none. Picking a row anywhere (the table, the
+    // strip, the player following the playhead) goes through here.
     int currentRow() const;
+    // Makes `row` current, keeping the current column (the text's when
+    // none), scrolled into view unless `scroll` is false.
+    void setcurrentrow(int row, bool scroll = true);
+    // Makes the row's text current and opens it for typing, unless locked.
+    void opentext(int row);
+    // A cell is being typed into.
+    bool editing() const;
 
     // Changed by the user since the rows were last filled or exported: the
     // history stands elsewhere than where they were, or a cell is being
@@ -53,7 +68,7 @@ public:
     // program's way of editing a cell for the user (设为开始时间, 设为结束时间).
     bool editcell(int row, int column, const QString &text);
     // One row's start and end times, as one step (a drag on the waveform).
-    void settimes(int row, const QString &start, const QString &end);
+    void settimes(int row, qint64 startMs, qint64 endMs);
 
     // 撤销 and 重做, a step each. Every change of the rows is a step: a typed
     // cell, 插入行, 删除行, 导入字幕, a generation's rows, new times.
@@ -75,27 +90,29 @@ public:
     void forgetbefore();
 
 signals:
-    // Any change of the rows, by the user or the program.
+    // Any change of the rows, by the user or the program (the model's own
+    // notices say which rows).
     void changed();
+    // The current row moved.
+    void currentrowchanged(int row, int previous);
     // An edit was refused while the table is locked.
     void refused(QString why);
 
 private:
-    friend class RowsChange;
-    friend class CellsChange;
+    friend class TableReplace;
+    friend class RowEdit;
+    friend class RowsInsert;
+    friend class RowsRemove;
 
-    void replacerows(const SubtitleRows &rows);
-    void setcell(int row, int column, const QString &text);
     void push(QUndoCommand *change);
     void markclean(bool exported);
     void tablechanged();
-    void markreversed();
     void watch();
 
-    QTableWidget *m_table;
+    QTableView *m_view;
+    SubtitleModel *m_model;
     QUndoStack m_history;
     bool m_cleanIsExport = false; // the clean state of the history was exported
-    bool m_filling = false; // the program itself is putting rows in
     bool m_locked = false;
     QString m_lockedWhy;
     QPersistentModelIndex m_typingIndex; // a cell being typed into, not yet committed

@@ -13,7 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -103,11 +103,10 @@ void Ui_Form::setupUi(QMainWindow *Form)
     pushButton->setIcon(iconFrom(QStringLiteral("./system/添加.png")));
     gridLayout->addWidget(pushButton, 3, 2, 1, 1);
 
-    tableWidget = new QTableWidget(gridLayoutWidget);
+    // Its rows come from the window's model; the text column is 705 pixels
+    // wide once they do.
+    tableWidget = new QTableView(gridLayoutWidget);
     tableWidget->setObjectName(QStringLiteral("tableWidget"));
-    tableWidget->setColumnCount(3);
-    tableWidget->setRowCount(0);
-    tableWidget->setColumnWidth(2, 705);
     gridLayout->addWidget(tableWidget, 2, 0, 1, 4);
 
     filedir = new QLabel(gridLayoutWidget);

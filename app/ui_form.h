@@ -9,7 +9,7 @@ class QMovie;
 class QProgressBar;
 class QPushButton;
 class QSlider;
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 // The form: every widget of the window under its object name. The window
@@ -21,7 +21,7 @@ public:
     QGridLayout *gridLayout = nullptr;
     QMovie *logo = nullptr;
     QPushButton *pushButton = nullptr;
-    QTableWidget *tableWidget = nullptr;
+    QTableView *tableWidget = nullptr;
     QLabel *filedir = nullptr;
     QComboBox *comboBox_1 = nullptr;
     QLabel *label_20 = nullptr;

@@ -10,7 +10,7 @@
 #include "waveformloader.h"
 #include "waveformview.h"
 
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -21,15 +21,6 @@ namespace {
 
 const QString noticePrefix = QStringLiteral("波形：");
 
-// hh:mm:ss.cc, the table's way of writing times; the strip's times are
-// whole hundredths already.
-QString tabletime(qint64 ms)
-{
-    const qint64 centis = ms / 10;
-    return QString::asprintf("%02lld:%02lld:%02lld.%02lld", centis / 360000, centis / 6000 % 60, centis / 100 % 60,
-                             centis % 100);
-}
-
 } // namespace
 
 WaveformStrip::WaveformStrip(SubtitleTable *table, PreviewPlayer *player, NoticeBar *notices, QObject *parent)
@@ -39,7 +30,7 @@ WaveformStrip::WaveformStrip(SubtitleTable *table, PreviewPlayer *player, Notice
     , m_notices(notices)
 {
     connect(table, &SubtitleTable::changed, this, &WaveformStrip::respan);
-    connect(table->widget(), &QTableWidget::currentCellChanged, this, [this](int row) { pickrow(row); });
+    connect(table, &SubtitleTable::currentrowchanged, this, [this](int row) { pickrow(row); });
     connect(&player->player(), &MpvPlayer::positionchanged, this, [this](double seconds) {
         if (m_view)
             m_view->setplayhead(std::llround(seconds * 1000));
@@ -172,19 +163,17 @@ void WaveformStrip::pickrow(int row)
 
 void WaveformStrip::changespan(int row, qint64 startMs, qint64 endMs)
 {
-    m_table->settimes(row, tabletime(startMs), tabletime(endMs));
+    m_table->settimes(row, startMs, endMs);
 }
 
 void WaveformStrip::editrow(int row)
 {
-    QTableWidget *table = m_table->widget();
-    if (row < 0 || row >= table->rowCount() || m_table->locked())
+    if (row < 0 || row >= m_table->rowcount() || m_table->locked())
         return;
+    QTableView *table = m_table->widget();
     table->window()->activateWindow();
     table->setFocus();
-    table->setCurrentCell(row, 2);
-    if (QTableWidgetItem *item = table->item(row, 2))
-        table->editItem(item);
+    m_table->opentext(row);
 }
 
 void WaveformStrip::seek(qint64 ms)

@@ -10,7 +10,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QProgressBar>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -40,7 +40,7 @@ void popupmenu(QWidget *owner, const QList<QAction *> &actions, const QPoint &at
 
 } // namespace
 
-WindowActions WindowActions::create(QWidget *window, QTableWidget *table, QProgressBar *bar)
+WindowActions WindowActions::create(QWidget *window, QTableView *table, QProgressBar *bar)
 {
     WindowActions a;
     a.importRows = makeaction(window, QStringLiteral("导入字幕…"), QKeySequence(QStringLiteral("Ctrl+O")),

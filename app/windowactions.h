@@ -4,7 +4,7 @@
 
 class QAction;
 class QProgressBar;
-class QTableWidget;
+class QTableView;
 class QWidget;
 struct WindowContext;
 
@@ -31,7 +31,7 @@ struct WindowActions {
 
     // Made as children of `window`, with the context menus of `table` and
     // `bar`; nothing is connected to a handler yet.
-    static WindowActions create(QWidget *window, QTableWidget *table, QProgressBar *bar);
+    static WindowActions create(QWidget *window, QTableView *table, QProgressBar *bar);
 
     // Each action to its collaborator's handler.
     void connectto(const WindowContext &context) const;

@@ -33,7 +33,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -207,7 +208,7 @@ int main(int argc, char *argv[])
     const SubtitleRows rows = benchRows();
     window.filltable(rows);
     window.show();
-    window.tableWidget->setCurrentCell(0, 0);
+    tablecells::setCurrent(window.tableWidget, 0, 0);
     window.previewsubtitles();
     PreviewWindow *preview = nullptr;
     QElapsedTimer opening;
@@ -242,7 +243,7 @@ int main(int argc, char *argv[])
         previous = row;
         const double start = double(AssDocument::timemillis(rows.at(row).start_time)) / 1000;
         const int frame = int(std::ceil(start * kRate - 1e-6)) % 125;
-        window.tableWidget->setCurrentCell(row, 0);
+        tablecells::setCurrent(window.tableWidget, row, 0);
         pickMs.push_back(until(surface, [&](const QImage &image) {
             return frameShown(image, size) == frame && count(subtitleBand(image)) > 200;
         }));
@@ -258,12 +259,12 @@ int main(int argc, char *argv[])
     met &= report("95th percentile", percentile(pickMs, 0.95), kPickP95Target, "ms");
 
     // 3. Edits (while paused on a row).
-    window.tableWidget->setCurrentCell(4, 0);
+    tablecells::setCurrent(window.tableWidget, 4, 0);
     until(surface, [&](const QImage &image) { return count(subtitleBand(image)) > 200; });
     QImage before = subtitleBand(onScreen(surface));
     QElapsedTimer edit;
     edit.start();
-    window.tableWidget->item(4, 2)->setText(QStringLiteral("改"));
+    tablecells::settext(window.tableWidget, 4, 2, QStringLiteral("改"));
     until(surface, [&](const QImage &image) { return count(subtitleBand(image)) < count(before) / 2; });
     std::printf("edit -> shown:\n");
     met &= report("a row's text edited in the table", double(edit.nsecsElapsed()) / 1e6, kEditTarget, "ms");

@@ -6,7 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QInputMethodEvent>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
@@ -30,9 +31,9 @@ int main(int argc, char *argv[])
     window.filltable({{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("一")},
                       {QStringLiteral("00:00:01.00"), QStringLiteral("00:00:02.00"), QStringLiteral("二")},
                       {QStringLiteral("00:00:02.00"), QStringLiteral("00:00:03.00"), QStringLiteral("第三行\n两行")}});
-    window.tableWidget->item(0, 2)->setText(QStringLiteral("提交的修改"));
-    window.tableWidget->setCurrentCell(1, 2);
-    window.tableWidget->editItem(window.tableWidget->item(1, 2));
+    tablecells::settext(window.tableWidget, 0, 2, QStringLiteral("提交的修改"));
+    tablecells::setCurrent(window.tableWidget, 1, 2);
+    window.tableWidget->edit(tablecells::cell(window.tableWidget, 1, 2));
     QWidget *editor = QApplication::focusWidget();
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QInputMethodEvent typed; // Chinese comes from an input method

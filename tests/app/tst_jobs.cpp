@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QtTest>
 #include <atomic>
 #include <mutex>
@@ -57,25 +58,22 @@ struct Seen {
     }
 };
 
-// Null stands for a cell without an item.
 using Grid = QList<QStringList>;
 
-void putGrid(QTableWidget *table, const Grid &grid)
+// Rows put in by the program, as a generation's are.
+void putGrid(MyMainWindow *window, const Grid &grid)
 {
-    table->setRowCount(int(grid.size()));
-    for (int row = 0; row < int(grid.size()); ++row)
-        for (int column = 0; column < 3; ++column)
-            if (!grid[row][column].isNull())
-                table->setItem(row, column, new QTableWidgetItem(grid[row][column]));
+    SubtitleRows rows;
+    for (const QStringList &row : grid)
+        rows.append({row.at(0), row.at(1), row.at(2)});
+    window->filltable(rows);
 }
 
-QStringList cells(const QTableWidget *table, int row)
+QStringList cells(const QTableView *table, int row)
 {
     QStringList texts;
-    for (int column = 0; column < 3; ++column) {
-        const QTableWidgetItem *item = table->item(row, column);
-        texts << (item ? item->text() : QStringLiteral("<none>"));
-    }
+    for (int column = 0; column < 3; ++column)
+        texts << tablecells::text(table, row, column);
     return texts;
 }
 
@@ -146,15 +144,12 @@ void JobsTest::burnInSnapshotTakesTheTable_data()
 {
     QTest::addColumn<Grid>("grid");
     QTest::addColumn<SubtitleRows>("rows");
-    const QString none;
     QTest::newRow("empty table") << Grid{} << SubtitleRows{};
-    QTest::newRow("full rows, texts as they stand")
-        << Grid{{"00:00:01.00", "00:00:03.00", "你好"}, {" 00:00:04.00", "x", "  spaced  "}}
-        << SubtitleRows{{"00:00:01.00", "00:00:03.00", "你好"}, {" 00:00:04.00", "x", "  spaced  "}};
-    QTest::newRow("rows missing an item are skipped")
-        << Grid{{none, "00:00:02.00", "a"}, {"00:00:01.00", none, "b"}, {"00:00:01.00", "00:00:02.00", none},
-                {"00:00:05.00", "00:00:06.00", "kept"}}
-        << SubtitleRows{{"00:00:05.00", "00:00:06.00", "kept"}};
+    // Times as the table shows them (one form, or as typed when they do not
+    // read), texts as they stand.
+    QTest::newRow("full rows")
+        << Grid{{"00:00:01.00", "00:00:03.00", "你好"}, {" 0:00:04", "x", "  spaced  "}}
+        << SubtitleRows{{"00:00:01.00", "00:00:03.00", "你好"}, {"00:00:04.00", "x", "  spaced  "}};
     QTest::newRow("empty texts are taken")
         << Grid{{"", "", ""}, {"00:00:01.00", "00:00:02.00", ""}}
         << SubtitleRows{{"", "", ""}, {"00:00:01.00", "00:00:02.00", ""}};
@@ -167,7 +162,7 @@ void JobsTest::burnInSnapshotTakesTheTable()
     Seen seen;
     auto window = makeWindow(apptest::idleBody(),
                              [&seen](const ControlSnapshot &s, const JobOutlet &) { seen.record(s); });
-    putGrid(window->tableWidget, grid);
+    putGrid(window.get(), grid);
     window->comboBox_2->setCurrentIndex(1);
     window->comboBox_3->setCurrentIndex(3);
     window->comboBox_4->setCurrentIndex(1);
@@ -193,7 +188,7 @@ void JobsTest::generationBeforeAnyChoiceHasNoRowsAndNoVideo()
     Seen seen;
     auto window = makeWindow([&seen](const ControlSnapshot &s, const JobOutlet &) { seen.record(s); },
                              apptest::idleBody());
-    putGrid(window->tableWidget, Grid{{"00:00:01.00", "00:00:02.00", "a"}});
+    putGrid(window.get(), Grid{{"00:00:01.00", "00:00:02.00", "a"}});
 
     QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(seen.count(), 1, kPatience);
@@ -217,12 +212,12 @@ void JobsTest::laterChangesDoNotReachARunningJob()
         seen.record(first); // the snapshot as the job holds it after the edits
     });
     window->filename = QStringLiteral("/v/a.mp4");
-    putGrid(window->tableWidget, Grid{{"00:00:01.00", "00:00:02.00", "before"}});
+    putGrid(window.get(), Grid{{"00:00:01.00", "00:00:02.00", "before"}});
 
     window->starting();
     started.wait();
-    window->tableWidget->item(0, 2)->setText(QStringLiteral("after"));
-    putGrid(window->tableWidget, Grid{{"1", "2", "3"}, {"4", "5", "6"}});
+    tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("after"));
+    putGrid(window.get(), Grid{{"1", "2", "3"}, {"4", "5", "6"}});
     window->comboBox_2->setCurrentIndex(1);
     window->horizontalSlider_1->setValue(40);
     window->filename = QStringLiteral("/v/b.mp4");
@@ -310,21 +305,21 @@ void JobsTest::filltable()
     QFETCH(Grid, before);
     QFETCH(SubtitleRows, rows);
     auto window = makeWindow(apptest::idleBody(), apptest::idleBody());
-    QTableWidget *table = window->tableWidget;
-    putGrid(table, before);
+    QTableView *table = window->tableWidget;
+    putGrid(window.get(), before);
     table->setColumnWidth(0, 123); // as if the user had dragged it
 
     window->filltable(rows);
 
-    QCOMPARE(table->rowCount(), int(rows.size()));
+    QCOMPARE(tablecells::rows(table), int(rows.size()));
     for (int row = 0; row < int(rows.size()); ++row) {
         const SubtitleRow &r = rows[row];
         QCOMPARE(cells(table, row), (QStringList{r.start_time, r.end_time, r.text}));
         for (int column = 0; column < 3; ++column)
-            QVERIFY(table->item(row, column)->flags() & Qt::ItemIsEditable);
+            QVERIFY(tablecells::cell(table, row, column).flags() & Qt::ItemIsEditable);
     }
-    QCOMPARE(table->columnCount(), 3);
-    QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("字幕文本"));
+    QCOMPARE(table->model()->columnCount(), 3);
+    QCOMPARE(table->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("字幕文本"));
     QCOMPARE(table->columnWidth(0), 123);
     QCOMPARE(table->columnWidth(2), 705);
 }
@@ -355,7 +350,7 @@ void JobsTest::jobSendsProgressAndRows()
     QCOMPARE(sent, (QStringList{"10", "20", "80", "100"}));
     QCOMPARE(delivered.count(), 1);
     QCOMPARE(window->progressBar->value(), 100);
-    QCOMPARE(window->tableWidget->rowCount(), 2);
+    QCOMPARE(tablecells::rows(window->tableWidget), 2);
     QCOMPARE(cells(window->tableWidget, 1), (QStringList{"00:00:03.00", "00:00:05.00", "第二句"}));
     QCOMPARE(window->progressBar->format(), QStringLiteral("%p%"));
 }
@@ -399,7 +394,7 @@ void JobsTest::manyHandOffsFromSeveralThreads()
     QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(*window), kPatience);
     busy.stop();
-    QCOMPARE(window->tableWidget->rowCount(), 1);
+    QCOMPARE(tablecells::rows(window->tableWidget), 1);
     QCOMPARE(cells(window->tableWidget, 0), (QStringList{"00:00:00.00", "00:00:01.00", QStringLiteral("末")}));
     QCOMPARE(window->progressBar->value(), 100);
     QCOMPARE(window->progressBar->toolTip(), QStringLiteral("第199次"));
@@ -445,7 +440,7 @@ void JobsTest::failedJobIsTracedAndNoticed()
 
     QCOMPARE(trace, QStringLiteral("generation job failed: %1: %2\n").arg(kind, message));
     QCOMPARE(window->progressBar->value(), 35);
-    QCOMPARE(window->tableWidget->rowCount(), 1);
+    QCOMPARE(tablecells::rows(window->tableWidget), 1);
     const QString shown = visibleText(window->progressBar);
     const QString whole = QStringLiteral("35%  任务失败：") + message;
     const bool cut = shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)) && shown.size() > 12;
@@ -529,7 +524,7 @@ void JobsTest::escCancelsAndPutsTheTableBack()
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     window->filltable(before);
-    window->tableWidget->item(0, 2)->setText(QStringLiteral("改过的"));
+    tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("改过的"));
     const SubtitleRows edited = window->tablerows();
 
     window->tableWidget->clearFocus();

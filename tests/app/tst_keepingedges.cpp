@@ -16,7 +16,8 @@
 #include <QPushButton>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QtTest>
 #include <atomic>
 
@@ -98,7 +99,7 @@ void KeepingEdgesTest::exportOnAFullDisk()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, kPatience);
     const QByteArray good = testsupport::readAll(path);
 
-    window->tableWidget->item(0, 2)->setText(QStringLiteral("改过的一行，比原来长得多，写不下了"));
+    tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("改过的一行，比原来长得多，写不下了"));
     QVERIFY(disk.fill());
     exportTo(window.get(), path);
     QTRY_VERIFY_WITH_TIMEOUT(window->progressBar->toolTip().startsWith(QStringLiteral("导出失败")), kPatience);
@@ -124,7 +125,7 @@ void KeepingEdgesTest::recoveryFileOnAFullDisk()
     auto window = makeWindow();
     QCOMPARE(window->recoveryPath(), recovery);
     window->filltable(sample);
-    window->tableWidget->item(1, 2)->setText(QStringLiteral("磁盘满时的修改"));
+    tablecells::settext(window->tableWidget, 1, 2, QStringLiteral("磁盘满时的修改"));
     window->keeptable();
     QCOMPARE(window->progressBar->toolTip(),
              QStringLiteral("自动保存失败：cannot write %1: No space left on device").arg(recovery));
@@ -137,7 +138,7 @@ void KeepingEdgesTest::recoveryFileOnAFullDisk()
     QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kPatience);
 
     disk.release();
-    window->tableWidget->item(0, 2)->setText(QStringLiteral("有空间了"));
+    tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("有空间了"));
     window->keeptable();
     QVERIFY(window->progressBar->toolTip().isEmpty());
     const SubtitleRows kept = RecoveryFile::load(recovery);
@@ -169,9 +170,9 @@ void KeepingEdgesTest::tableLockedWhileGenerating()
     QTRY_VERIFY_WITH_TIMEOUT(window->jobRunning(), kPatience);
 
     const QString why = QStringLiteral("正在生成字幕，表格在任务结束后才能修改");
-    QTableWidget *table = window->tableWidget;
-    table->setCurrentCell(0, 2);
-    table->editItem(table->item(0, 2));
+    QTableView *table = window->tableWidget;
+    tablecells::setCurrent(table, 0, 2);
+    table->edit(tablecells::cell(table, 0, 2));
     QVERIFY(table->viewport()->findChild<QLineEdit *>() == nullptr || !table->viewport()->findChild<QLineEdit *>()->isVisible());
     QCOMPARE(window->progressBar->toolTip(), why);
     window->progressBar->setToolTip(QString());
@@ -190,8 +191,8 @@ void KeepingEdgesTest::tableLockedWhileGenerating()
 
     gate.open();
     QTRY_VERIFY_WITH_TIMEOUT(!window->jobRunning(), kPatience);
-    table->setCurrentCell(0, 2);
-    table->editItem(table->item(0, 2));
+    tablecells::setCurrent(table, 0, 2);
+    table->edit(tablecells::cell(table, 0, 2));
     QLineEdit *editor = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((editor = table->viewport()->findChild<QLineEdit *>()) != nullptr && editor->isVisible(),
                              kPatience);
@@ -203,7 +204,7 @@ void KeepingEdgesTest::importAsksBeforeDiscarding()
 {
     auto window = makeWindow();
     window->filltable(sample);
-    window->tableWidget->item(0, 2)->setText(QStringLiteral("改过的"));
+    tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("改过的"));
     const QString other = m_folder.work().filePath(QStringLiteral("other.srt"));
     QVERIFY(testsupport::writeAll(other, "1\n00:00:01,000 --> 00:00:02,000\n另一个文件\n"));
 

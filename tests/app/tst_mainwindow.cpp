@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QtTest>
 
 using apptest::Cell;
@@ -145,7 +146,7 @@ void MainWindowTest::widgets_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("pushButton") << "pushButton" << "QPushButton" << 3 << 2 << 1 << 1 << "选择视频";
-    QTest::newRow("tableWidget") << "tableWidget" << "QTableWidget" << 2 << 0 << 1 << 4 << "";
+    QTest::newRow("tableWidget") << "tableWidget" << "QTableView" << 2 << 0 << 1 << 4 << "";
     QTest::newRow("filedir") << "filedir" << "QLabel" << 3 << 0 << 1 << 2 << "视频文件路径";
     QTest::newRow("comboBox_1") << "comboBox_1" << "QComboBox" << 4 << 0 << 1 << 1 << "Arial";
     QTest::newRow("label_20") << "label_20" << "QLabel" << 4 << 1 << 1 << 1 << "选择字间距：0";
@@ -253,24 +254,24 @@ void MainWindowTest::sliders()
 void MainWindowTest::tableAndHeader()
 {
     auto window = makeWindow();
-    QTableWidget *table = window->tableWidget;
-    QCOMPARE(table->columnCount(), 3);
-    QCOMPARE(table->rowCount(), 0);
+    QTableView *table = window->tableWidget;
+    QCOMPARE(table->model()->columnCount(), 3);
+    QCOMPARE(tablecells::rows(table), 0);
     QCOMPARE(table->columnWidth(2), 705);
     QCOMPARE(table->columnWidth(0), table->horizontalHeader()->defaultSectionSize());
     QCOMPARE(table->columnWidth(1), table->horizontalHeader()->defaultSectionSize());
-    QCOMPARE(table->editTriggers(), QTableWidget().editTriggers());
+    QCOMPARE(table->editTriggers(), QTableView().editTriggers());
 
     const QStringList texts{"开始时间", "结束时间", "字幕文本"};
     for (int column = 0; column < 3; ++column) {
-        const QTableWidgetItem *item = table->horizontalHeaderItem(column);
-        QVERIFY(item != nullptr);
-        QCOMPARE(item->text(), texts.at(column));
-        QCOMPARE(item->font().family(), QStringLiteral("song"));
-        QCOMPARE(item->font().pointSize(), 8);
-        QVERIFY(item->font().bold());
-        QCOMPARE(item->foreground().color(), QColor(Qt::black));
-        QCOMPARE(Qt::Alignment(item->textAlignment()), Qt::AlignHCenter | Qt::AlignVCenter);
+        const auto header = [table, column](int role) { return table->model()->headerData(column, Qt::Horizontal, role); };
+        QCOMPARE(header(Qt::DisplayRole).toString(), texts.at(column));
+        const QFont font = header(Qt::FontRole).value<QFont>();
+        QCOMPARE(font.family(), QStringLiteral("song"));
+        QCOMPARE(font.pointSize(), 8);
+        QVERIFY(font.bold());
+        QCOMPARE(header(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::black));
+        QCOMPARE(Qt::Alignment(header(Qt::TextAlignmentRole).toInt()), Qt::AlignHCenter | Qt::AlignVCenter);
     }
 }
 

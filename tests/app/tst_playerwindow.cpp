@@ -26,7 +26,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QtTest>
 #include <csignal>
 #include <memory>
@@ -233,7 +234,7 @@ std::unique_ptr<MyMainWindow> PlayerWindowTest::makeWindow()
 
 PreviewWindow *PlayerWindowTest::openPlayer(MyMainWindow *window, int row)
 {
-    window->tableWidget->setCurrentCell(row, 0);
+    tablecells::setCurrent(window->tableWidget, row, 0);
     pressOn(window, Qt::Key_P);
     PreviewWindow *preview = nullptr;
     const bool shown = QTest::qWaitFor(
@@ -324,7 +325,7 @@ void PlayerWindowTest::pickedRowShowsItsFrameAsTheBurnInDrawsIt()
     window->tableWidget->setFocus();
     for (int i = 0; i < row; ++i)
         QTest::keyClick(window->tableWidget, Qt::Key_Down);
-    QCOMPARE(window->tableWidget->currentRow(), row);
+    QCOMPARE(tablecells::currentRow(window->tableWidget), row);
 
     const double seconds = double(frame) / kRate;
     auto *label = preview->findChild<QLabel *>(QStringLiteral("positionLabel"));
@@ -344,9 +345,9 @@ void PlayerWindowTest::pickedRowShowsItsFrameAsTheBurnInDrawsIt()
 void PlayerWindowTest::rowPickedWhileTheVideoLoadsIsShown()
 {
     auto window = makeWindow();
-    window->tableWidget->setCurrentCell(0, 0);
+    tablecells::setCurrent(window->tableWidget, 0, 0);
     pressOn(window.get(), Qt::Key_P);
-    window->tableWidget->setCurrentCell(2, 0);
+    tablecells::setCurrent(window->tableWidget, 2, 0);
     PreviewWindow *preview = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((preview = window->findChild<PreviewWindow *>()) && preview->showingvideo(), kPatience);
     QString why;
@@ -364,7 +365,7 @@ void PlayerWindowTest::editsAndStyleShowWithinMoments()
     const QRect before = maskBounds(subtitleMask(onScreen(preview)));
 
     // A shorter text: a narrower subtitle, as the burn-in would draw it.
-    window->tableWidget->item(1, 2)->setText(QStringLiteral("改"));
+    tablecells::settext(window->tableWidget, 1, 2, QStringLiteral("改"));
     const QImage edited = burned(window.get(), 1.0);
     QVERIFY(maskBounds(subtitleMask(edited)).width() < before.width() / 2);
     QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), edited, &why), qPrintable(why), kPatience);
@@ -376,10 +377,10 @@ void PlayerWindowTest::editsAndStyleShowWithinMoments()
     QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), top, &why), qPrintable(why), kPatience);
 
     // Rows the burn-in would refuse: the last document stays, and the window says why.
-    window->tableWidget->item(3, 1)->setText(QStringLiteral("00:00:02.50"));
+    tablecells::settext(window->tableWidget, 3, 1, QStringLiteral("00:00:02.50"));
     QTRY_VERIFY_WITH_TIMEOUT(preview->notice().contains(QStringLiteral("row 4")), kPatience);
     QVERIFY(sameDrawing(onScreen(preview), top, &why));
-    window->tableWidget->item(3, 1)->setText(QStringLiteral("00:00:04.00"));
+    tablecells::settext(window->tableWidget, 3, 1, QStringLiteral("00:00:04.00"));
     QTRY_COMPARE_WITH_TIMEOUT(preview->notice(), QString(), kPatience);
 }
 
@@ -401,13 +402,13 @@ void PlayerWindowTest::transportKeysWorkInBothWindows()
     pressOn(window.get(), Qt::Key_Right, Qt::AltModifier);
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), positiontext(2.0, 4.0), kPatience);
     pressOn(preview, Qt::Key_BracketRight);
-    QCOMPARE(window->tableWidget->item(1, 1)->text(), QStringLiteral("00:00:02.00"));
+    QCOMPARE(tablecells::text(window->tableWidget, 1, 1), QStringLiteral("00:00:02.00"));
     // Ctrl+[ in the main window: it starts there; an edit like typing.
     QVERIFY(!window->tableEdited());
     pressOn(window.get(), Qt::Key_BracketLeft);
-    QCOMPARE(window->tableWidget->item(1, 0)->text(), QStringLiteral("00:00:02.00"));
+    QCOMPARE(tablecells::text(window->tableWidget, 1, 0), QStringLiteral("00:00:02.00"));
     QVERIFY(window->tableEdited());
-    window->tableWidget->item(1, 0)->setText(QStringLiteral("00:00:01.00"));
+    tablecells::settext(window->tableWidget, 1, 0, QStringLiteral("00:00:01.00"));
 
     // F5 plays and pauses, in either window; the button shows which.
     auto *playPause = preview->findChild<QPushButton *>(QStringLiteral("playPauseButton"));
@@ -420,8 +421,8 @@ void PlayerWindowTest::transportKeysWorkInBothWindows()
 
     // Ctrl+R plays the current row from its start to its end, then pauses
     // on the first frame past it.
-    window->tableWidget->setCurrentCell(0, 0);
-    window->tableWidget->setCurrentCell(2, 0);
+    tablecells::setCurrent(window->tableWidget, 0, 0);
+    tablecells::setCurrent(window->tableWidget, 2, 0);
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), positiontext(2.04, 4.0), kPatience);
     pressOn(window.get(), Qt::Key_R);
     QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(QStringLiteral("00:00:03.")) && !playPause->isChecked(),
@@ -429,7 +430,7 @@ void PlayerWindowTest::transportKeysWorkInBothWindows()
     // Paused within a few frames of its end (the pause is asked for when
     // mpv reports the frame, and a busy machine answers late).
     QVERIFY2(label->text().left(11) < QStringLiteral("00:00:03.50"), qPrintable(label->text()));
-    QCOMPARE(window->tableWidget->currentRow(), 2);
+    QCOMPARE(tablecells::currentRow(window->tableWidget), 2);
 }
 
 void PlayerWindowTest::rowsFollowThePlayhead()
@@ -438,12 +439,12 @@ void PlayerWindowTest::rowsFollowThePlayhead()
     PreviewWindow *preview = openPlayer(window.get(), 0);
     QVERIFY(preview);
     QTRY_COMPARE_WITH_TIMEOUT(frameNumber(onScreen(preview)), 0, kPatience);
-    QSignalSpy moves(window->tableWidget, &QTableWidget::currentCellChanged);
+    QSignalSpy moves(window->tableWidget->selectionModel(), &QItemSelectionModel::currentRowChanged);
     pressOn(window.get(), Qt::Key_F5, Qt::NoModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(window->tableWidget->currentRow(), 3, kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(tablecells::currentRow(window->tableWidget), 3, kPatience);
     QList<int> rows;
     for (const QList<QVariant> &move : moves)
-        rows << move.at(0).toInt();
+        rows << move.at(0).toModelIndex().row();
     QCOMPARE(rows, (QList<int>{1, 2, 3}));
     QVERIFY(!preview->isActiveWindow());
 }
@@ -473,7 +474,7 @@ void PlayerWindowTest::stripSeeksAndFollowsThePlayhead()
                                    .arg(frame)
                                    .arg(clicked)
                                    .arg(preview->positiontext() + QStringLiteral(" notice ") + preview->notice())));
-    QTRY_COMPARE_WITH_TIMEOUT(window->tableWidget->currentRow(), 2, kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(tablecells::currentRow(window->tableWidget), 2, kPatience);
 
     // Playing, the strip goes along with the playhead; paused, it stays.
     pressOn(window.get(), Qt::Key_F5, Qt::NoModifier);
@@ -519,7 +520,7 @@ void PlayerWindowTest::missingMpvIsSaidWithHowToFixIt()
     qputenv("PATH", QFile::encodeName(bin));
 
     auto window = makeWindow();
-    window->tableWidget->setCurrentCell(1, 0);
+    tablecells::setCurrent(window->tableWidget, 1, 0);
     pressOn(window.get(), Qt::Key_P);
     PreviewWindow *preview = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((preview = window->findChild<PreviewWindow *>()) && preview->isVisible()

@@ -20,7 +20,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
@@ -259,8 +260,8 @@ void PreviewWindowTest::showsTheFrameOfTheCurrentRow()
     auto window = makeWindow();
     window->filename = m_video;
     window->filltable(rows);
-    window->tableWidget->setCurrentCell(current, current < 0 ? -1 : 0);
-    QCOMPARE(window->tableWidget->currentRow(), current);
+    tablecells::setCurrent(window->tableWidget, current, current < 0 ? -1 : 0);
+    QCOMPARE(tablecells::currentRow(window->tableWidget), current);
 
     pressOn(window.get(), Qt::Key_P);
     PreviewWindow *preview = nullptr;
@@ -292,7 +293,7 @@ void PreviewWindowTest::secondPreviewReplacesThePicture()
     auto window = makeWindow();
     window->filename = m_video;
     window->filltable(twoRows);
-    window->tableWidget->setCurrentCell(1, 2);
+    tablecells::setCurrent(window->tableWidget, 1, 2);
 
     pressOn(window.get(), Qt::Key_P);
     PreviewWindow *preview = nullptr;
@@ -403,9 +404,9 @@ void PreviewWindowTest::renderUnderWayNeitherHoldsUpNorOutlivesTheWindow()
     const pid_t sleeper = pid_t(sleeperPid());
     QCOMPARE(::kill(sleeper, 0), 0);
 
-    window->tableWidget->setCurrentCell(1, 0);
+    tablecells::setCurrent(window->tableWidget, 1, 0);
     pressOn(window.get(), Qt::Key_Insert);
-    QCOMPARE(window->tableWidget->rowCount(), 3);
+    QCOMPARE(tablecells::rows(window->tableWidget), 3);
     QVERIFY(window->findChild<PreviewWindow *>() == nullptr);
 
     window.reset();

@@ -11,7 +11,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QtTest>
 
 namespace {
@@ -29,7 +30,7 @@ SubtitleRows minuteOfRows()
     return rows;
 }
 
-bool rowInView(QTableWidget &table, int row)
+bool rowInView(QTableView &table, int row)
 {
     const QRect cell = table.visualRect(table.model()->index(row, 0));
     return cell.isValid() && table.viewport()->rect().contains(cell);
@@ -49,14 +50,14 @@ private slots:
     void cellBeingTypedIntoKeepsTheKeyboard();
 
 private:
-    std::unique_ptr<QTableWidget> m_widget;
+    std::unique_ptr<QTableView> m_widget;
     std::unique_ptr<SubtitleTable> m_table;
     std::unique_ptr<RowFollower> m_follower;
 };
 
 void RowFollowerTest::init()
 {
-    m_widget = std::make_unique<QTableWidget>(0, 3);
+    m_widget = std::make_unique<QTableView>();
     m_widget->resize(500, 300);
     m_table = std::make_unique<SubtitleTable>(m_widget.get());
     m_table->fill(minuteOfRows());
@@ -76,11 +77,11 @@ void RowFollowerTest::cleanup()
 
 void RowFollowerTest::pickedRowsAreAnnouncedFollowedOnesAreNot()
 {
-    m_widget->setCurrentCell(0, 0);
+    tablecells::setCurrent(m_widget.get(), 0, 0);
     m_widget->setFocus();
     QSignalSpy picked(m_follower.get(), &RowFollower::picked);
     QTest::keyClick(m_widget.get(), Qt::Key_Down);
-    QCOMPARE(m_widget->currentRow(), 1);
+    QCOMPARE(tablecells::currentRow(m_widget.get()), 1);
     QCOMPARE(picked.size(), 1);
     QCOMPARE(picked.at(0).at(0).toInt(), 1);
 
@@ -89,7 +90,7 @@ void RowFollowerTest::pickedRowsAreAnnouncedFollowedOnesAreNot()
     QCOMPARE(picked.size(), 1);
 
     m_follower->follow(5.5);
-    QCOMPARE(m_widget->currentRow(), 5);
+    QCOMPARE(tablecells::currentRow(m_widget.get()), 5);
     QCOMPARE(picked.size(), 1);
 
     // Inactive (the window closed): picks go unannounced.
@@ -100,34 +101,34 @@ void RowFollowerTest::pickedRowsAreAnnouncedFollowedOnesAreNot()
 
 void RowFollowerTest::playheadRowBecomesCurrentAndInView()
 {
-    m_widget->setCurrentCell(3, 2);
+    tablecells::setCurrent(m_widget.get(), 3, 2);
     m_follower->follow(40.2);
-    QCOMPARE(m_widget->currentRow(), 40);
-    QCOMPARE(m_widget->currentColumn(), 2);
+    QCOMPARE(tablecells::currentRow(m_widget.get()), 40);
+    QCOMPARE(m_widget->currentIndex().column(), 2);
     QVERIFY(rowInView(*m_widget, 40));
 
     // A gap or a moment past every row leaves the current row.
     m_follower->follow(75.0);
-    QCOMPARE(m_widget->currentRow(), 40);
+    QCOMPARE(tablecells::currentRow(m_widget.get()), 40);
 
     // An edited time counts at once.
     QVERIFY(m_table->editcell(50, 0, QStringLiteral("00:01:10.00")));
     QVERIFY(m_table->editcell(50, 1, QStringLiteral("00:01:20.00")));
     QVERIFY(m_table->edited());
     m_follower->follow(75.0);
-    QCOMPARE(m_widget->currentRow(), 50);
+    QCOMPARE(tablecells::currentRow(m_widget.get()), 50);
 }
 
 void RowFollowerTest::userScrollingIsLeftAlone()
 {
-    m_widget->setCurrentCell(0, 0);
+    tablecells::setCurrent(m_widget.get(), 0, 0);
     QScrollBar *bar = m_widget->verticalScrollBar();
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd); // the user scrolls
     const int scrolled = bar->value();
     QVERIFY(scrolled > 0);
 
     m_follower->follow(45.5);
-    QCOMPARE(m_widget->currentRow(), 45);
+    QCOMPARE(tablecells::currentRow(m_widget.get()), 45);
     QCOMPARE(bar->value(), scrolled);
     QVERIFY(!rowInView(*m_widget, 45));
 }
@@ -135,22 +136,22 @@ void RowFollowerTest::userScrollingIsLeftAlone()
 void RowFollowerTest::cellBeingTypedIntoKeepsTheKeyboard()
 {
     m_widget->activateWindow();
-    m_widget->setCurrentCell(2, 2);
-    m_widget->editItem(m_widget->item(2, 2));
+    tablecells::setCurrent(m_widget.get(), 2, 2);
+    m_widget->edit(tablecells::cell(m_widget.get(), 2, 2));
     QLineEdit *editor = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((editor = m_widget->viewport()->findChild<QLineEdit *>()) != nullptr, kPatience);
     QTRY_VERIFY_WITH_TIMEOUT(editor->isVisible(), kPatience);
 
     m_follower->follow(30.5);
-    QCOMPARE(m_widget->currentRow(), 2);
+    QCOMPARE(tablecells::currentRow(m_widget.get()), 2);
     QVERIFY(editor->isVisible());
     QTest::keyClicks(editor, QStringLiteral("typed"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(m_widget->item(2, 2)->text(), QStringLiteral("typed"), kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(tablecells::text(m_widget.get(), 2, 2), QStringLiteral("typed"), kPatience);
 
     // The editor closed: following goes on.
     m_follower->follow(30.5);
-    QCOMPARE(m_widget->currentRow(), 30);
+    QCOMPARE(tablecells::currentRow(m_widget.get()), 30);
 }
 
 APPTEST_MAIN(RowFollowerTest)

@@ -9,7 +9,8 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QtTest>
 
 namespace {
@@ -38,7 +39,7 @@ private slots:
 
 void SubtitleTableTest::filledRowsAreNotEdits()
 {
-    QTableWidget widget(0, 3);
+    QTableView widget;
     SubtitleTable table(&widget);
     QSignalSpy changed(&table, &SubtitleTable::changed);
     table.fill(sample);
@@ -47,13 +48,6 @@ void SubtitleTableTest::filledRowsAreNotEdits()
     QVERIFY(!table.exported());
     QCOMPARE(changed.size(), 1);
 
-    // A cell put in from outside is filled, not edited; a cell without an
-    // item reads as empty but keeps its row out of what a job takes.
-    widget.setRowCount(3);
-    widget.setItem(2, 0, new QTableWidgetItem(QStringLiteral("00:00:06.00")));
-    QVERIFY(!table.edited());
-    QCOMPARE(table.rows().size(), 3);
-    QCOMPARE(table.rows().at(2), SubtitleRow({QStringLiteral("00:00:06.00"), QString(), QString()}));
     QCOMPARE(table.completeRows(), sample);
 
     table.load(sample, true, false);
@@ -65,14 +59,14 @@ void SubtitleTableTest::filledRowsAreNotEdits()
 
 void SubtitleTableTest::typingIsAnEditAndKeptAsTyped()
 {
-    QTableWidget widget(0, 3);
+    QTableView widget;
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     SubtitleTable table(&widget);
     table.fill(sample);
 
-    widget.setCurrentCell(1, 2);
-    widget.editItem(widget.item(1, 2));
+    tablecells::setCurrent(&widget, 1, 2);
+    widget.edit(tablecells::cell(&widget, 1, 2));
     auto *editor = widget.viewport()->findChild<QLineEdit *>();
     QVERIFY(editor != nullptr);
     editor->selectAll();
@@ -85,7 +79,7 @@ void SubtitleTableTest::typingIsAnEditAndKeptAsTyped()
     // file gets the new one.
     QCOMPARE(table.rows().at(1).text, QStringLiteral("第二行"));
     QCOMPARE(table.rowsAsTyped().at(1).text, QStringLiteral("改"));
-    widget.setCurrentCell(0, 0); // leaving the cell commits it
+    tablecells::setCurrent(&widget, 0, 0); // leaving the cell commits it
     QCOMPARE(table.rows().at(1).text, QStringLiteral("改"));
 }
 
@@ -114,28 +108,28 @@ void SubtitleTableTest::typedTimesShowInOneForm()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(bool, marked);
-    QTableWidget widget(0, 3);
+    QTableView widget;
     SubtitleTable table(&widget);
     table.fill(sample);
 
-    widget.item(1, 0)->setText(typed); // what committing an editor does
-    QCOMPARE(widget.item(1, 0)->text(), shown);
+    tablecells::settext(&widget, 1, 0, typed); // what committing an editor does
+    QCOMPARE(tablecells::text(&widget, 1, 0), shown);
     QCOMPARE(table.rows().at(1).start_time, shown);
-    QCOMPARE(widget.item(1, 0)->foreground().color() == Qt::red, marked);
+    QCOMPARE(tablecells::cell(&widget, 1, 0).data(Qt::ForegroundRole).value<QBrush>().color() == Qt::red, marked);
     QVERIFY(table.edited());
     table.undo();
     QCOMPARE(table.rows(), sample);
-    QVERIFY(widget.item(1, 0)->foreground() != QBrush(Qt::red));
+    QVERIFY(tablecells::cell(&widget, 1, 0).data(Qt::ForegroundRole).value<QBrush>() != QBrush(Qt::red));
     table.redo();
-    QCOMPARE(widget.item(1, 0)->text(), shown);
+    QCOMPARE(tablecells::text(&widget, 1, 0), shown);
 }
 
 void SubtitleTableTest::insertAndDeleteAreEdits()
 {
-    QTableWidget widget(0, 3);
+    QTableView widget;
     SubtitleTable table(&widget);
     table.fill(sample);
-    widget.setCurrentCell(0, 0);
+    tablecells::setCurrent(&widget, 0, 0);
     table.insertrow();
     QVERIFY(table.edited());
     QCOMPARE(table.rows().size(), 3);
@@ -152,7 +146,7 @@ void SubtitleTableTest::insertAndDeleteAreEdits()
 
 void SubtitleTableTest::cancelledGenerationPutsRowsBack()
 {
-    QTableWidget widget(0, 3);
+    QTableView widget;
     SubtitleTable table(&widget);
     table.load(sample, true, false);
 

@@ -24,7 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QThread>
 #include <QtTest>
 #include <atomic>
@@ -262,23 +263,23 @@ void TableKeepingTest::insertAndDeleteRows()
 {
     auto window = makeWindow();
     window->filltable(sample);
-    QTableWidget *table = window->tableWidget;
+    QTableView *table = window->tableWidget;
 
     // Below the current row, from its end, two seconds, empty, being edited.
-    table->setCurrentCell(1, 0);
+    tablecells::setCurrent(table, 1, 0);
     pressOn(window.get(), Qt::Key_Insert);
-    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(tablecells::rows(table), 4);
     QCOMPARE(texts(window->tablerows()).at(2), QStringLiteral("00:00:05.50|00:00:07.50|"));
-    QCOMPARE(table->currentRow(), 2);
-    QCOMPARE(table->currentColumn(), 2);
+    QCOMPARE(tablecells::currentRow(table), 2);
+    QCOMPARE(table->currentIndex().column(), 2);
     QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget())); // the cell's editor is open
     typeText(QApplication::focusWidget(), QStringLiteral("新的一行"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(table->item(2, 2)->text(), QStringLiteral("新的一行"), kPatience); // committed queued
+    QTRY_COMPARE_WITH_TIMEOUT(tablecells::text(table, 2, 2), QStringLiteral("新的一行"), kPatience); // committed queued
     QVERIFY(window->tableEdited());
 
     // With no current row, at the end; in an empty table, from zero.
-    table->setCurrentCell(-1, -1);
+    tablecells::setCurrent(table, -1, -1);
     pressOn(window.get(), Qt::Key_Insert);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(texts(window->tablerows()).last(), QStringLiteral("00:01:07.25|00:01:09.25|"));
@@ -286,8 +287,8 @@ void TableKeepingTest::insertAndDeleteRows()
     // The selected rows go, whichever cells of them are selected.
     table->clearSelection();
     table->setSelectionMode(QAbstractItemView::MultiSelection);
-    table->setCurrentCell(0, 1);
-    table->setCurrentCell(2, 0);
+    tablecells::setCurrent(table, 0, 1);
+    tablecells::setCurrent(table, 2, 0);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     pressOn(window.get(), Qt::Key_Delete);
     QCOMPARE(texts(window->tablerows()),
@@ -312,7 +313,7 @@ void TableKeepingTest::questionBeforeGenerating()
     QFETCH(QString, answer);
     auto window = makeWindow();
     window->filltable(sample);
-    window->tableWidget->item(0, 2)->setText(QStringLiteral("改过的"));
+    tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("改过的"));
     QVERIFY(window->tableEdited());
     const QStringList edited = texts(window->tablerows());
 
@@ -355,7 +356,7 @@ void TableKeepingTest::questionBeforeClosing()
     QFETCH(QString, answer);
     auto window = makeWindow();
     window->filltable(sample);
-    window->tableWidget->item(1, 2)->setText(QStringLiteral("改过的"));
+    tablecells::settext(window->tableWidget, 1, 2, QStringLiteral("改过的"));
 
     QVERIFY(!window->close());
     QMessageBox *box = nullptr;
@@ -394,7 +395,7 @@ void TableKeepingTest::closingDuringAJobAsksAboutEditsToo()
     };
     auto window = m_folder.makeWindow(apptest::idleBody(), untilCancelled);
     window->filltable(sample);
-    window->tableWidget->item(1, 2)->setText(QStringLiteral("改过的"));
+    tablecells::settext(window->tableWidget, 1, 2, QStringLiteral("改过的"));
     window->filename = m_folder.work().filePath(QStringLiteral("clip.mp4"));
     window->starting(); // 转换视频
     QTRY_VERIFY_WITH_TIMEOUT(started.load(), kPatience);

@@ -8,7 +8,8 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QtTest>
 
 using apptest::answerFileDialog;
@@ -88,13 +89,13 @@ void UndoTest::eachChangeComesBack()
     QFETCH(QString, change);
     auto window = makeWindow();
     window->filltable(sample);
-    QTableWidget *table = window->tableWidget;
+    QTableView *table = window->tableWidget;
     const SubtitleRows before = window->tablerows();
 
     if (change == QLatin1String("typed")) {
-        table->item(1, 2)->setText(QStringLiteral("改过的第二行"));
+        tablecells::settext(table, 1, 2, QStringLiteral("改过的第二行"));
     } else if (change == QLatin1String("insert")) {
-        table->setCurrentCell(0, 0);
+        tablecells::setCurrent(table, 0, 0);
         pressOn(window.get(), Qt::Key_Insert);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     } else if (change == QLatin1String("delete")) {
@@ -130,8 +131,8 @@ void UndoTest::editFlagFollowsTheHistory()
     auto window = makeWindow();
     window->filltable(sample);
     QVERIFY(!window->tableEdited());
-    window->tableWidget->item(0, 2)->setText(QStringLiteral("一"));
-    window->tableWidget->item(0, 2)->setText(QStringLiteral("二"));
+    tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("一"));
+    tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("二"));
     QVERIFY(window->tableEdited());
     undoKey(window.get());
     QVERIFY(window->tableEdited());
@@ -157,10 +158,10 @@ void UndoTest::typingKeepsTheKeys()
 {
     auto window = makeWindow();
     window->filltable(sample);
-    window->tableWidget->item(2, 2)->setText(QStringLiteral("先改了这一行"));
-    QTableWidget *table = window->tableWidget;
-    table->setCurrentCell(0, 2);
-    table->editItem(table->item(0, 2));
+    tablecells::settext(window->tableWidget, 2, 2, QStringLiteral("先改了这一行"));
+    QTableView *table = window->tableWidget;
+    tablecells::setCurrent(table, 0, 2);
+    table->edit(tablecells::cell(table, 0, 2));
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor != nullptr);
     editor->selectAll();
@@ -178,7 +179,7 @@ void UndoTest::manySteps()
     auto window = makeWindow();
     window->filltable(sample);
     for (int i = 0; i < 250; ++i)
-        window->tableWidget->item(i % 3, 2)->setText(QStringLiteral("第 %1 次").arg(i));
+        tablecells::settext(window->tableWidget, i % 3, 2, QStringLiteral("第 %1 次").arg(i));
     for (int i = 0; i < 250; ++i)
         window->actionUndo->trigger();
     QCOMPARE(window->tablerows(), sample);

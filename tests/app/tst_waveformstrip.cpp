@@ -20,7 +20,8 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QtTest>
 #include <memory>
 
@@ -61,8 +62,7 @@ qint64 lengthOf(const QString &video)
 
 QString cell(MyMainWindow *window, int row, int column)
 {
-    const QTableWidgetItem *item = window->tableWidget->item(row, column);
-    return item ? item->text() : QString();
+    return tablecells::text(window->tableWidget, row, column);
 }
 
 } // namespace
@@ -130,7 +130,7 @@ std::unique_ptr<MyMainWindow> TestWaveformStrip::openStrip(bool withGeneration)
     auto window = m_folder.makeWindow();
     window->filename = m_video;
     window->filltable(kRows);
-    window->tableWidget->setCurrentCell(0, 2);
+    tablecells::setCurrent(window->tableWidget, 0, 2);
     window->actionPreview->trigger();
     return window;
 }
@@ -148,9 +148,9 @@ void TestWaveformStrip::generationSoundAndSpeech()
     QCOMPARE(strip->currentrow(), 0);
 
     // The spans and the current row follow the table.
-    window->tableWidget->item(1, 1)->setText(QStringLiteral("00:00:04.37"));
+    tablecells::settext(window->tableWidget, 1, 1, QStringLiteral("00:00:04.37"));
     QTRY_COMPARE(strip->shownspan(1), std::optional<SpanTimes>(SpanTimes{3000, 4370}));
-    window->tableWidget->setCurrentCell(1, 0);
+    tablecells::setCurrent(window->tableWidget, 1, 0);
     QCOMPARE(strip->currentrow(), 1);
 }
 
@@ -209,8 +209,8 @@ void TestWaveformStrip::doubleClickOpensTheText()
     strip->setview(0, 5000);
     const QPoint middle(qRound(strip->xat(3500)), strip->height() / 2);
     QTest::mouseDClick(strip, Qt::LeftButton, Qt::NoModifier, middle);
-    QCOMPARE(window->tableWidget->currentRow(), 1);
-    QCOMPARE(window->tableWidget->currentColumn(), 2);
+    QCOMPARE(tablecells::currentRow(window->tableWidget), 1);
+    QCOMPARE(window->tableWidget->currentIndex().column(), 2);
     QTRY_VERIFY(window->tableWidget->indexWidget(window->tableWidget->currentIndex()) != nullptr);
     QCOMPARE(cell(window.get(), 1, 2), QStringLiteral("第二句"));
 }

@@ -19,7 +19,8 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QtTest>
 #include <unistd.h>
 
@@ -211,7 +212,7 @@ void TestWindowCancel::cancelDuringRecognition()
     const QString trace = errors.text(); // ffmpeg's banner comes first
     QVERIFY2(trace.endsWith(QStringLiteral("\ngeneration job cancelled\n")), qPrintable(trace));
     QVERIFY2(!trace.contains(QStringLiteral("attempt 2")), qPrintable(trace));
-    QCOMPARE(window->tableWidget->rowCount(), 0);
+    QCOMPARE(tablecells::rows(window->tableWidget), 0);
     QCOMPARE(window->progressBar->value(), 20);
     QVERIFY(visibleText(window->progressBar).endsWith(QStringLiteral("已取消")));
     // Nothing was tried again, and nothing more arrives.
@@ -256,7 +257,7 @@ void TestWindowCancel::escWithoutAJobDoesNothing()
     QTest::qWait(100);
     QCOMPARE(errors.text(), QString());
     QCOMPARE(window->progressBar->text(), QStringLiteral("40%"));
-    QCOMPARE(window->tableWidget->rowCount(), 1);
+    QCOMPARE(tablecells::rows(window->tableWidget), 1);
     QVERIFY(window->isVisible());
 }
 

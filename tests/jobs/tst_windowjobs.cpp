@@ -28,7 +28,8 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -89,17 +90,12 @@ bool buttonsDisabled(const MyMainWindow &window)
     return !window.pushButton_3->isEnabled() && !window.pushButton_4->isEnabled();
 }
 
-SubtitleRows tableRows(const QTableWidget *table)
+SubtitleRows tableRows(const QTableView *table)
 {
     SubtitleRows rows;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem *start = table->item(row, 0);
-        const QTableWidgetItem *end = table->item(row, 1);
-        const QTableWidgetItem *text = table->item(row, 2);
-        if (start && end && text)
-            rows << SubtitleRow{start->text(), end->text(), text->text()};
-        else
-            rows << SubtitleRow{QStringLiteral("<none>"), QStringLiteral("<none>"), QStringLiteral("<none>")};
+    for (int row = 0; row < tablecells::rows(table); ++row) {
+        rows << SubtitleRow{tablecells::text(table, row, 0), tablecells::text(table, row, 1),
+                            tablecells::text(table, row, 2)};
     }
     return rows;
 }
@@ -231,7 +227,7 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
 
     ProgressLog progress(window);
     QSignalSpy bar(window.progressBar, &QProgressBar::valueChanged);
-    QTableWidget *table = window.tableWidget;
+    QTableView *table = window.tableWidget;
 
     // The video, through the file dialog; the font from the list.
     int dialogs = 0;
@@ -281,7 +277,7 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
 
     // Correct the first line in the table as a user types it: the editor
     // opened with F2, its text replaced, Return to keep it.
-    table->setCurrentCell(0, 2);
+    tablecells::setCurrent(table, 0, 2);
     QTest::keyClick(table, Qt::Key_F2);
     auto *editor = table->viewport()->findChild<QLineEdit *>();
     QVERIFY(editor != nullptr);
@@ -291,7 +287,7 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
     QCOMPARE(editor->text(), edited);
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate keeps the text and closes its editor on a queued call.
-    QTRY_COMPARE_WITH_TIMEOUT(table->item(0, 2)->text(), edited, kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(tablecells::text(table, 0, 2), edited, kPatience);
     SubtitleRows editedRows = rows;
     editedRows[0].text = edited;
     QCOMPARE(tableRows(table), editedRows);

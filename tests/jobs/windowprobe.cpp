@@ -14,7 +14,8 @@
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +65,7 @@ int main(int argc, char *argv[])
         const SubtitleRows rows = window->tablerows();
         say(QStringLiteral("rows %1 last-end %2").arg(rows.size()).arg(rows.isEmpty() ? QString() : rows.last().end_time));
         if (generate && !rows.isEmpty()) {
-            window->tableWidget->item(0, 2)->setText(QStringLiteral("改过 ") + QFileInfo(QFileInfo(video).path()).fileName());
+            tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("改过 ") + QFileInfo(QFileInfo(video).path()).fileName());
             window->keeptable();
             say(QStringLiteral("recovery %1").arg(window->recoveryPath()));
         }

@@ -13,7 +13,8 @@
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include "tablecells.h"
 #include <QtTest>
 #include <cstdio>
 
@@ -49,7 +50,7 @@ int main(int argc, char *argv[])
     while (!window.pushButton_4->isEnabled() && waited.elapsed() < 300000)
         QTest::qWait(50);
     std::printf("probe: generation ended at %d%%, %d rows\n", window.progressBar->value(),
-                window.tableWidget->rowCount());
+                tablecells::rows(window.tableWidget));
     std::fflush(stdout);
     window.close();
     return window.progressBar->value() == 100 ? 0 : 1;
