@@ -214,6 +214,11 @@ SubtitleTable::~SubtitleTable()
         m_view->setModel(nullptr);
 }
 
+QTableView *SubtitleTable::widget() const
+{
+    return m_view.data();
+}
+
 void SubtitleTable::push(QUndoCommand *change)
 {
     m_history.push(change);

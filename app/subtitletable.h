@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QUndoStack>
 #include <optional>
@@ -22,7 +23,7 @@ public:
     explicit SubtitleTable(QTableView *view, QObject *parent = nullptr);
     ~SubtitleTable() override;
 
-    QTableView *widget() const { return m_view; }
+    QTableView *widget() const;
     SubtitleModel *model() const { return m_model; }
 
     // Every row as it stands, times as the table shows them.
@@ -109,7 +110,7 @@ private:
     void tablechanged();
     void watch();
 
-    QTableView *m_view;
+    QPointer<QTableView> m_view; // the window's; may go first when both are torn down
     SubtitleModel *m_model;
     QUndoStack m_history;
     bool m_cleanIsExport = false; // the clean state of the history was exported
