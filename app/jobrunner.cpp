@@ -67,7 +67,7 @@ bool JobRunner::start(const QString &jobName, const JobBody &body, ControlSnapsh
     outlet.cancel = m_jobStops[job].get_token();
     JobMailbox *box = &m_mailbox;
     auto ended = [box, job](const JobEnd &end) {
-        box->post(JobMessage::ended(job, end.kind, end.message, end.cancelled));
+        box->post(JobMessage::ended(job, end.kind, end.message, end.cancelled()));
     };
     try {
         m_jobs.emplace(job, std::thread([jobName, body, jobSnapshot = std::move(snapshot), outlet = std::move(outlet),

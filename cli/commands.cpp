@@ -3,6 +3,7 @@
 #include "asrsettings.h"
 #include "burninjob.h"
 #include "generationjob.h"
+#include "jobend.h"
 #include "joberror.h"
 #include "jobnotices.h"
 #include "subrip.h"
@@ -53,22 +54,15 @@ bool runOne(CommandContext &context, const QString &label, const std::function<Q
     // Named as it was given: two videos of one name in different folders
     // stay apart, and the messages of a failure name the whole path.
     context.printer.begin(label);
-    try {
-        context.printer.done(work());
-        return true;
-    } catch (const std::exception &error) {
-        // Whatever a stopped step threw (ffmpeg killed, a transfer
-        // abandoned), the video ended because the run was interrupted.
-        if (context.stop.stop_requested()) {
-            context.printer.done(QStringLiteral("interrupted"));
-        } else {
-            // The jobs' messages name the cause, and what ffmpeg said first.
-            context.printer.failed(QString::fromUtf8(error.what()));
-        }
-    } catch (...) {
-        context.printer.failed(QStringLiteral("(no message)"));
-    }
-    return false;
+    QString summary;
+    const JobEnd end = runtoend(context.stop.get_token(), [&] { summary = work(); });
+    if (end.done())
+        context.printer.done(summary);
+    else if (end.cancelled())
+        context.printer.done(QStringLiteral("interrupted"));
+    else
+        context.printer.failed(end.message); // the jobs' messages name the cause, and what ffmpeg said first
+    return end.done();
 }
 
 } // namespace
