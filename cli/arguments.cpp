@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "subtitlefile.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
@@ -239,9 +241,9 @@ ConvertRequest convertRequest(const QCommandLineParser &parser, const Options &o
     for (const QString &file : files)
         if (file.isEmpty())
             throw UsageError(QStringLiteral("an empty file name"));
-    const QString suffix = QFileInfo(files.at(1)).suffix().toLower();
-    if (suffix != QLatin1String("srt") && suffix != QLatin1String("ass"))
-        throw UsageError(QStringLiteral("OUTPUT \"%1\": name a .srt or .ass file; its suffix says what is written").arg(files.at(1)));
+    if (!isWritableSubtitle(files.at(1)))
+        throw UsageError(QStringLiteral("OUTPUT \"%1\": name a %2 file; its suffix says what is written")
+                             .arg(files.at(1), joinedSuffixes(writableSubtitleSuffixes(), QStringLiteral(", "), QStringLiteral(" or "))));
     ConvertRequest request;
     request.input = absolute(files.at(0), current);
     request.output = absolute(files.at(1), current);

@@ -6,10 +6,29 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Subtitle files chosen by the user, to import into the table and to export
 // from it. The suffix (compared without case) decides: .srt is SubRip,
-// .ass and .ssa are ASS/SSA.
+// .ass and .ssa are ASS/SSA. Which kinds are read and written is said once,
+// here; the dialogs, the command line's checks and the messages follow.
+
+// The suffixes read and written, lower case without the dot, in the order
+// the dialogs offer them: "srt", "ass", "ssa" read; "srt", "ass" written.
+QStringList readableSubtitleSuffixes();
+QStringList writableSubtitleSuffixes();
+
+// Whether the path's suffix names a kind that is read / written.
+bool isReadableSubtitle(const QString &path);
+bool isWritableSubtitle(const QString &path);
+
+// The name of the kind written for the path's suffix ("SubRip", "ASS"); empty
+// for a kind that is not written.
+QString writtenKindName(const QString &path);
+
+// Suffixes as the words of a list, dots before them, the last two joined by
+// `lastSeparator`: ".srt, .ass or .vtt" for ", " and " or ".
+QString joinedSuffixes(const QStringList &suffixes, const QString &separator, const QString &lastSeparator);
 
 // The file read by the reader its suffix names (SubRip::read or
 // AssImport::read), with the rows that end before they start marked. Throws
