@@ -7,6 +7,7 @@
 #include "assdocument.h"
 #include "burninjob.h"
 #include "noticebar.h"
+#include "outputguard.h"
 #include "recoveryfile.h"
 #include "subrip.h"
 #include "subtitlefile.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -59,12 +61,6 @@ QStringList importnotes(const SubtitleImport &imported)
     if (!imported.reversedRows.isEmpty())
         notes << QStringLiteral("%1 行的结束时间早于开始时间（标红）").arg(imported.reversedRows.size());
     return notes;
-}
-
-bool isassname(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("ass") || suffix == QLatin1String("ssa");
 }
 
 } // namespace
@@ -171,7 +167,10 @@ void TableKeeper::openimport()
 {
     QFileDialog *dialog = subtitledialog(m_window, QStringLiteral("导入字幕"), QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters({QStringLiteral("字幕文件 (*.srt *.ass *.ssa)"), QStringLiteral("全部文件 (*)")});
+    QStringList patterns;
+    for (const QString &suffix : readableSubtitleSuffixes())
+        patterns << QStringLiteral("*.") + suffix;
+    dialog->setNameFilters({QStringLiteral("字幕文件 (%1)").arg(patterns.join(QLatin1Char(' '))), QStringLiteral("全部文件 (*)")});
     // Rows that were never exported come first: they are lost otherwise.
     if (!m_proposedImport.isEmpty() && QFileInfo::exists(m_proposedImport)) {
         dialog->setDirectory(QFileInfo(m_proposedImport).absolutePath());
@@ -236,13 +235,20 @@ QString TableKeeper::proposedexport() const
 void TableKeeper::exportthen(std::function<void()> after)
 {
     QFileDialog *dialog = subtitledialog(m_window, QStringLiteral("导出字幕"), QFileDialog::AcceptSave);
-    dialog->setNameFilters({QStringLiteral("SubRip 字幕 (*.srt)"), QStringLiteral("ASS 字幕 (*.ass)")});
+    // A filter per kind written, e.g. "SubRip 字幕 (*.srt)"; the proposed
+    // file's kind is chosen, and the chosen filter's suffix is added to a
+    // name typed without one.
+    const QStringList suffixes = writableSubtitleSuffixes();
+    QStringList filters;
+    for (const QString &suffix : suffixes)
+        filters << QStringLiteral("%1 字幕 (*.%2)").arg(writtenKindName(QStringLiteral("a.") + suffix), suffix);
+    dialog->setNameFilters(filters);
     const QString proposed = proposedexport();
-    if (isassname(proposed))
-        dialog->selectNameFilter(QStringLiteral("ASS 字幕 (*.ass)"));
-    dialog->setDefaultSuffix(isassname(proposed) ? QStringLiteral("ass") : QStringLiteral("srt"));
-    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString &filter) {
-        dialog->setDefaultSuffix(filter.contains(QLatin1String("*.ass")) ? QStringLiteral("ass") : QStringLiteral("srt"));
+    const int kind = std::max(0, int(suffixes.indexOf(QFileInfo(proposed).suffix().toLower())));
+    dialog->selectNameFilter(filters.at(kind));
+    dialog->setDefaultSuffix(suffixes.at(kind));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters, suffixes](const QString &filter) {
+        dialog->setDefaultSuffix(suffixes.value(std::max(0, int(filters.indexOf(filter)))));
     });
     dialog->setDirectory(QFileInfo(proposed).absolutePath());
     dialog->selectFile(QFileInfo(proposed).fileName());
@@ -259,19 +265,23 @@ bool TableKeeper::exportto(const QString &chosen)
 {
     // A name typed without a suffix is a SubRip file.
     const QString path = QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".srt") : chosen;
-    const QString suffix = QFileInfo(path).suffix().toLower();
     const QString name = QFileInfo(path).fileName();
     const ControlSnapshot controls = m_controls(true);
-    if (!controls.filename.isEmpty() && Workspace::samefile(path, QDir::fromNativeSeparators(controls.filename))) {
+    // Qt's dialog has asked before an existing file is replaced.
+    const OutputFault fault = checkOutput(path, {{QDir::fromNativeSeparators(controls.filename)}, true, true});
+    switch (fault.kind) {
+    case OutputFault::Kind::None:
+    case OutputFault::Kind::Exists: // replaced: asked already
+        break;
+    case OutputFault::Kind::Input:
         exportfailed(QStringLiteral("%1 是所选的视频，不能把字幕写进去").arg(name));
         return false;
-    }
-    if (Workspace::isWorkingPath(path) || RecoveryFile::isRecoveryFile(path)) {
+    case OutputFault::Kind::OwnFile:
         exportfailed(QStringLiteral("%1 是程序自己的文件（工作文件夹或自动保存），请换一个位置").arg(path));
         return false;
-    }
-    if (suffix != QLatin1String("srt") && suffix != QLatin1String("ass")) {
-        exportfailed(QStringLiteral("只能导出为 .srt 或 .ass 文件，%1 不是").arg(name));
+    case OutputFault::Kind::NotSubtitle:
+        exportfailed(QStringLiteral("只能导出为 %1 文件，%2 不是")
+                         .arg(joinedSuffixes(writableSubtitleSuffixes(), QStringLiteral("、"), QStringLiteral(" 或 ")), name));
         return false;
     }
     QStringList leftOut;

@@ -6,6 +6,7 @@
 #include "jobend.h"
 #include "joberror.h"
 #include "jobnotices.h"
+#include "outputguard.h"
 #include "subrip.h"
 #include "subtitlefile.h"
 #include "subtitleimport.h"
@@ -18,31 +19,32 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QVariant>
-#include <filesystem>
 #include <functional>
-#include <system_error>
 #include <vector>
 
 // Each video runs under the printer's line; the jobs' own code does the work.
 
 namespace {
 
-// One file under two paths (links included), or one path twice.
-bool samefile(const QString &a, const QString &b)
+// Stops the work for an output the guard refuses, in the command line's
+// words; `asInput` words the output that is one of the inputs (by index).
+void refuse(const OutputFault &fault, const std::function<QString(const QString &output, int input)> &asInput)
 {
-    return QDir::cleanPath(a) == QDir::cleanPath(b) || Workspace::samefile(a, b);
-}
-
-// Throws CommandError naming the first path at which anything exists (a
-// dangling link included).
-void refuseExisting(const QStringList &paths)
-{
-    for (const QString &path : paths) {
-        std::error_code error;
-        const auto kind = std::filesystem::symlink_status(QFile::encodeName(path).toStdString(), error).type();
-        if (kind == std::filesystem::file_type::not_found || kind == std::filesystem::file_type::none)
-            continue;
-        throw CommandError(QStringLiteral("%1 exists already; it is kept (--overwrite replaces it)").arg(path));
+    switch (fault.kind) {
+    case OutputFault::Kind::None:
+        return;
+    case OutputFault::Kind::Input:
+        throw CommandError(asInput(fault.path, fault.input));
+    case OutputFault::Kind::OwnFile:
+        throw CommandError(QStringLiteral("%1 is one of the program's own working files; it is never written over: give "
+                                          "another output").arg(fault.path));
+    case OutputFault::Kind::NotSubtitle:
+        throw CommandError(QStringLiteral("%1: name a %2 file; its suffix says what is written")
+                               .arg(fault.path, joinedSuffixes(writableSubtitleSuffixes(), QStringLiteral(", "),
+                                                               QStringLiteral(" or "))));
+    case OutputFault::Kind::Exists:
+        // Anything at the path, a dangling link included.
+        throw CommandError(QStringLiteral("%1 exists already; it is kept (--overwrite replaces it)").arg(fault.path));
     }
 }
 
@@ -113,8 +115,11 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
     // Before any work: an output in the way stops this video only. The job
     // refuses a video it cannot read.
     const GeneratedFiles files = filesFor(request, video);
-    if (!request.overwrite)
-        refuseExisting(files.all());
+    const OutputRules rules{{video}, false, request.overwrite};
+    const auto asVideo = [](const QString &output, int) {
+        return QStringLiteral("%1 is the video; it is never written over").arg(output);
+    };
+    refuse(checkOutputs(files.all(), rules), asVideo);
 
     ControlSnapshot snapshot = initialControls();
     snapshot.filename = video;
@@ -144,8 +149,7 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
     if (!QDir().mkpath(folder))
         throw CommandError(QStringLiteral("cannot create the output folder %1").arg(folder));
     // Made by someone else while the job ran: still not ours to replace.
-    if (!request.overwrite)
-        refuseExisting(files.all());
+    refuse(checkOutputs(files.all(), rules), asVideo);
     if (!files.srt.isEmpty())
         SubRip::writefile(files.srt, rows);
     if (!files.ass.isEmpty())
@@ -240,14 +244,13 @@ QString burnOne(const BurnRequest &request, CommandContext &context)
 {
     const QString output = request.output.isEmpty() ? defaultOutput(request.video) : request.output;
     // Never over what the run reads, whatever --overwrite says.
-    if (samefile(output, request.video))
-        throw CommandError(QStringLiteral("--output %1 is the video to burn; it is never written over: give another "
-                                          "--output").arg(output));
-    if (samefile(output, request.subtitles))
-        throw CommandError(QStringLiteral("--output %1 is the subtitle file given with --subtitles; it is never "
-                                          "written over: give another --output").arg(output));
-    if (!request.overwrite)
-        refuseExisting({output});
+    refuse(checkOutput(output, {{request.video, request.subtitles}, false, request.overwrite}),
+           [](const QString &path, int input) {
+               return input == 0 ? QStringLiteral("--output %1 is the video to burn; it is never written over: give "
+                                                  "another --output").arg(path)
+                                 : QStringLiteral("--output %1 is the subtitle file given with --subtitles; it is never "
+                                                  "written over: give another --output").arg(path);
+           });
     const QString folder = QFileInfo(output).absolutePath();
     if (!QFileInfo(folder).isDir())
         throw CommandError(QStringLiteral("the folder %1 of the output does not exist").arg(folder));
@@ -279,10 +282,9 @@ namespace {
 
 QString convertOne(const ConvertRequest &request, CommandContext &context)
 {
-    if (samefile(request.input, request.output))
-        throw CommandError(QStringLiteral("%1 is the input file; it is never written over").arg(request.output));
-    if (!request.overwrite)
-        refuseExisting({request.output});
+    refuse(checkOutput(request.output, {{request.input}, true, request.overwrite}), [](const QString &path, int) {
+        return QStringLiteral("%1 is the input file; it is never written over").arg(path);
+    });
     const SubtitleRows rows = importTelling(request.input, context);
     writeSubtitleFile(request.output, rows, burninstyle(initialControls()));
     return QStringLiteral("wrote ") + request.output;
