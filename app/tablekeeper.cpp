@@ -43,23 +43,26 @@ const QString failedKeeping = QStringLiteral("自动保存失败：");
 // What an import had to do, in the bar's words.
 QStringList importnotes(const SubtitleImport &imported)
 {
+    const Wording chinese{
+        [](const ImportFact::ReadAs &fact) { return QStringLiteral("按 %1 编码读入").arg(fact.encoding); },
+        [](const ImportFact::Undecodable &fact) { return QStringLiteral("%1 个字符无法识别").arg(fact.characters); },
+        [](const ImportFact::Skipped &fact) {
+            return QStringLiteral("跳过 %1 条无法读取的字幕（第一条在第 %2 行）").arg(fact.entries).arg(fact.firstLine);
+        },
+        [](const ImportFact::LeftOut &fact) {
+            return QStringLiteral("略去 %1 个事件（绘图 %2，空白 %3，重复 %4）")
+                .arg(fact.total())
+                .arg(fact.drawings)
+                .arg(fact.empty)
+                .arg(fact.duplicates);
+        },
+        [](const ImportFact::Reversed &fact) {
+            return QStringLiteral("%1 行的结束时间早于开始时间（标红）").arg(fact.rows.size());
+        },
+    };
     QStringList notes;
-    if (!imported.encoding.isEmpty())
-        notes << QStringLiteral("按 %1 编码读入").arg(imported.encoding);
-    if (imported.undecodable > 0)
-        notes << QStringLiteral("%1 个字符无法识别").arg(imported.undecodable);
-    if (imported.skippedEntries > 0)
-        notes << QStringLiteral("跳过 %1 条无法读取的字幕（第一条在第 %2 行）")
-                     .arg(imported.skippedEntries)
-                     .arg(imported.firstSkippedLine);
-    if (imported.leftOutEvents() > 0)
-        notes << QStringLiteral("略去 %1 个事件（绘图 %2，空白 %3，重复 %4）")
-                     .arg(imported.leftOutEvents())
-                     .arg(imported.drawingEvents)
-                     .arg(imported.emptyEvents)
-                     .arg(imported.duplicateEvents);
-    if (!imported.reversedRows.isEmpty())
-        notes << QStringLiteral("%1 行的结束时间早于开始时间（标红）").arg(imported.reversedRows.size());
+    for (const ImportNote &note : importNotes(imported))
+        notes << std::visit(chinese, note);
     return notes;
 }
 

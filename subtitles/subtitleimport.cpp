@@ -45,40 +45,56 @@ QList<int> reversedRows(const SubtitleRows &rows)
     return reversed;
 }
 
+QList<ImportNote> importNotes(const SubtitleImport &import)
+{
+    QList<ImportNote> notes;
+    if (!import.encoding.isEmpty())
+        notes << ImportFact::ReadAs{import.encoding};
+    if (import.undecodable > 0)
+        notes << ImportFact::Undecodable{import.undecodable};
+    if (import.skippedEntries > 0)
+        notes << ImportFact::Skipped{import.skippedEntries, import.firstSkippedLine};
+    if (import.leftOutEvents() > 0)
+        notes << ImportFact::LeftOut{import.drawingEvents, import.emptyEvents, import.duplicateEvents};
+    if (!import.reversedRows.isEmpty())
+        notes << ImportFact::Reversed{import.reversedRows};
+    return notes;
+}
+
 QStringList importReport(const SubtitleImport &import, const QString &name)
 {
-    const QString prefix = name + QStringLiteral(": ");
+    const Wording english{
+        [](const ImportFact::ReadAs &fact) { return QStringLiteral("read as ") + fact.encoding; },
+        [](const ImportFact::Undecodable &fact) {
+            return counted(fact.characters, "character", "characters")
+                + (fact.characters == 1 ? QStringLiteral(" could not be decoded and shows as \uFFFD")
+                                        : QStringLiteral(" could not be decoded and show as \uFFFD"));
+        },
+        [](const ImportFact::Skipped &fact) {
+            if (fact.entries == 1)
+                return QStringLiteral("1 entry could not be read and was skipped (line %1)").arg(fact.firstLine);
+            return QStringLiteral("%1 entries could not be read and were skipped (first at line %2)")
+                .arg(fact.entries)
+                .arg(fact.firstLine);
+        },
+        [](const ImportFact::LeftOut &fact) {
+            QStringList kinds;
+            if (fact.drawings > 0)
+                kinds << counted(fact.drawings, "drawing", "drawings");
+            if (fact.empty > 0)
+                kinds << QStringLiteral("%1 empty").arg(fact.empty);
+            if (fact.duplicates > 0)
+                kinds << counted(fact.duplicates, "duplicate", "duplicates");
+            return counted(fact.total(), "event", "events") + QStringLiteral(" left out (%1)").arg(kinds.join(QStringLiteral(", ")));
+        },
+        [](const ImportFact::Reversed &fact) {
+            if (fact.rows.size() == 1)
+                return QStringLiteral("row %1 ends before it starts").arg(fact.rows.first() + 1);
+            return QStringLiteral("%1 rows end before they start (rows %2)").arg(fact.rows.size()).arg(rowNumbers(fact.rows));
+        },
+    };
     QStringList lines;
-    if (!import.encoding.isEmpty())
-        lines << prefix + QStringLiteral("read as ") + import.encoding;
-    if (import.undecodable > 0)
-        lines << prefix + counted(import.undecodable, "character", "characters")
-                + (import.undecodable == 1 ? QStringLiteral(" could not be decoded and shows as \uFFFD")
-                                           : QStringLiteral(" could not be decoded and show as \uFFFD"));
-    if (import.skippedEntries == 1)
-        lines << prefix + QStringLiteral("1 entry could not be read and was skipped (line %1)").arg(import.firstSkippedLine);
-    else if (import.skippedEntries > 1)
-        lines << prefix
-                + QStringLiteral("%1 entries could not be read and were skipped (first at line %2)")
-                      .arg(import.skippedEntries)
-                      .arg(import.firstSkippedLine);
-    if (import.leftOutEvents() > 0) {
-        QStringList kinds;
-        if (import.drawingEvents > 0)
-            kinds << counted(import.drawingEvents, "drawing", "drawings");
-        if (import.emptyEvents > 0)
-            kinds << QStringLiteral("%1 empty").arg(import.emptyEvents);
-        if (import.duplicateEvents > 0)
-            kinds << counted(import.duplicateEvents, "duplicate", "duplicates");
-        lines << prefix + counted(import.leftOutEvents(), "event", "events")
-                + QStringLiteral(" left out (%1)").arg(kinds.join(QStringLiteral(", ")));
-    }
-    if (import.reversedRows.size() == 1)
-        lines << prefix + QStringLiteral("row %1 ends before it starts").arg(import.reversedRows.first() + 1);
-    else if (import.reversedRows.size() > 1)
-        lines << prefix
-                + QStringLiteral("%1 rows end before they start (rows %2)")
-                      .arg(import.reversedRows.size())
-                      .arg(rowNumbers(import.reversedRows));
+    for (const ImportNote &note : importNotes(import))
+        lines << name + QStringLiteral(": ") + std::visit(english, note);
     return lines;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <variant>
 
 // A subtitle file read for the table, with what the reading had to do to it:
 // the user sees the encoding that was guessed and what was left out, so that
@@ -44,8 +45,47 @@ bool endsBeforeStart(const SubtitleRow &row);
 // The indexes (from 0) of the rows that end before they start.
 QList<int> reversedRows(const SubtitleRows &rows);
 
-// What the import did, one plain English sentence per fact, each starting
-// with `name` and ": "; no lines when the file was UTF-8 and read whole.
-// For instance "talk.srt: read as GB18030" or "talk.ass: 5 events left out
-// (3 drawings, 2 duplicates)".
+// The facts of an import the user is told, one each, in the order they are
+// told. The window and the command line word the same list; a fact added
+// here does not compile until both word it (see Wording).
+namespace ImportFact {
+struct ReadAs {        // the file was not UTF-8
+    QString encoding;
+};
+struct Undecodable {   // characters stand as U+FFFD
+    int characters = 0;
+};
+struct Skipped {       // SubRip entries that could not be read
+    int entries = 0;
+    int firstLine = 0; // from 1
+};
+struct LeftOut {       // ASS/SSA events left out
+    int drawings = 0;
+    int empty = 0;
+    int duplicates = 0;
+    int total() const { return drawings + empty + duplicates; }
+};
+struct Reversed {      // rows that end before they start
+    QList<int> rows;   // indexes from 0
+};
+} // namespace ImportFact
+
+using ImportNote = std::variant<ImportFact::ReadAs, ImportFact::Undecodable, ImportFact::Skipped, ImportFact::LeftOut,
+                                ImportFact::Reversed>;
+
+// What the import did; no notes when the file was UTF-8 and read whole.
+QList<ImportNote> importNotes(const SubtitleImport &import);
+
+// One callable per fact, for std::visit: a fact without one is a compile
+// error, so no front end can leave a fact untold.
+template <typename... Ways>
+struct Wording : Ways... {
+    using Ways::operator()...;
+};
+template <typename... Ways>
+Wording(Ways...) -> Wording<Ways...>;
+
+// importNotes worded for the command line, one plain English sentence per
+// fact, each starting with `name` and ": ". For instance "talk.srt: read as
+// GB18030" or "talk.ass: 5 events left out (3 drawings, 2 duplicates)".
 QStringList importReport(const SubtitleImport &import, const QString &name);

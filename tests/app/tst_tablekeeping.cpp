@@ -70,6 +70,8 @@ private slots:
     void exportAsksBeforeReplacing();
     void exportLeavesOutRowsItCannotRead();
     void brokenImportLeavesTheTable();
+    void importSaysWhatTheReadingDid_data();
+    void importSaysWhatTheReadingDid();
     void insertAndDeleteRows();
     void questionBeforeGenerating_data();
     void questionBeforeGenerating();
@@ -257,6 +259,69 @@ void TableKeepingTest::brokenImportLeavesTheTable()
     QVERIFY2(window->progressBar->toolTip().contains(path + QStringLiteral(": no subtitle entry could be read (line 2")),
              qPrintable(window->progressBar->toolTip()));
     QCOMPARE(texts(window->tablerows()), texts(sample));
+}
+
+// The bar says in Chinese what the reading had to do, fact by fact, and its
+// tooltip has the same facts in the command line's words.
+void TableKeepingTest::importSaysWhatTheReadingDid_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("detail"); // each line after the path and ": "
+
+    const QString chinese = QStringLiteral("1\r\n00:00:01,000 --> 00:00:03,000\r\n大家好，欢迎来到我们的频道。\r\n\r\n"
+                                           "2\r\n00:00:05,000 --> 00:00:04,000\r\n今天我们来聊一聊字幕。\r\n\r\n"
+                                           "3\r\n00:00:06,000 --> 00:00:07,000\r\n很多中文字幕文件使用的是国标编码。\r\n");
+    QTest::newRow("GBK, a reversed row")
+        << QStringLiteral("talk.srt") << testsupport::encodeText(chinese, QStringLiteral("GBK")) << 3
+        << QStringLiteral("talk.srt：按 GB18030 编码读入；1 行的结束时间早于开始时间（标红）")
+        << QStringList{QStringLiteral("read as GB18030"), QStringLiteral("row 2 ends before it starts")};
+    QTest::newRow("a bad byte, an entry skipped")
+        << QStringLiteral("talk.srt")
+        << (QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n大家好，欢迎来到我们的频道。\n\n2\nnot a timing\ntext\n\n"
+                          "3\n00:00:03,000 --> 00:00:04,000\n今天我们来聊一聊字幕。")
+                .toUtf8()
+            + "\xFF\n")
+        << 2 << QStringLiteral("talk.srt：1 个字符无法识别；跳过 1 条无法读取的字幕（第一条在第 5 行）")
+        << QStringList{QStringLiteral("1 character could not be decoded and shows as \uFFFD"),
+                       QStringLiteral("1 entry could not be read and was skipped (line 5)")};
+    QTest::newRow("events left out")
+        << QStringLiteral("sign.ass")
+        << QByteArray("[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                      "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,{\\pos(10,10)}Welcome\n"
+                      "Dialogue: 1,0:00:01.00,0:00:03.00,Default,,0,0,0,,{\\bord0}Welcome\n"
+                      "Dialogue: 0,0:00:01.00,0:00:03.00,Sign,,0,0,0,,{\\p1}m 0 0 l 100 0 100 100 0 100\n"
+                      "Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,,{\\b1}\n")
+        << 1 << QStringLiteral("sign.ass：略去 3 个事件（绘图 1，空白 1，重复 1）")
+        << QStringList{QStringLiteral("3 events left out (1 drawing, 1 empty, 1 duplicate)")};
+}
+
+void TableKeepingTest::importSaysWhatTheReadingDid()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    QFETCH(QString, said);
+    QFETCH(QStringList, detail);
+    auto window = makeWindow();
+    // Room in the bar for the whole notice: a tiny font.
+    QFont tiny = window->progressBar->font();
+    tiny.setPixelSize(2);
+    window->progressBar->setFont(tiny);
+    const QString path = m_folder.work().filePath(name);
+    QVERIFY(testsupport::writeAll(path, bytes));
+
+    pressOn(window.get(), Qt::Key_O);
+    answerFileDialog(QStringLiteral("导入字幕"), path);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(tablecells::rows(window->tableWidget), rows, kPatience);
+    QCOMPARE(window->progressBar->format(), QStringLiteral("%p%  ") + said);
+    for (QString &line : detail)
+        line.prepend(path + QStringLiteral(": "));
+    QCOMPARE(window->progressBar->toolTip(), detail.join(QLatin1Char('\n')));
 }
 
 void TableKeepingTest::insertAndDeleteRows()

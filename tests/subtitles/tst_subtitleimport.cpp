@@ -284,6 +284,8 @@ void TestSubtitleImport::report()
     QFETCH(QStringList, lines);
 
     QCOMPARE(importReport(import, QStringLiteral("talk.srt")), lines);
+    // A line per fact: the window words the same facts.
+    QCOMPARE(importNotes(import).size(), lines.size());
 }
 
 // A GBK file as found in the wild: one blank line too many, one too few, a
