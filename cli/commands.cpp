@@ -4,7 +4,6 @@
 #include "burninjob.h"
 #include "generationjob.h"
 #include "jobend.h"
-#include "joberror.h"
 #include "jobnotices.h"
 #include "outputguard.h"
 #include "subrip.h"
@@ -123,13 +122,8 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
 
     ControlSnapshot snapshot = initialControls();
     snapshot.filename = video;
-    // The job hands its rows over on the thread that runs it, this one.
-    SubtitleRows rows;
-    bool rowsSent = false;
-    JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [&](const SubtitleRows &sent) {
-        rows = sent;
-        rowsSent = true;
-    });
+    // The outputs come from the job's result, not from its working folders.
+    JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [](const SubtitleRows &) {});
     // No speech is said once, on the video's last line.
     outlet.notice = [notice = outlet.notice](const QString &text) {
         if (text != nospeechnotice())
@@ -142,8 +136,6 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
         return QStringLiteral("%1 (no speech found%2); nothing written")
             .arg(nospeechnotice(), result.track.isEmpty() ? QString() : QStringLiteral(" in ") + result.track);
     const QString from = result.track.isEmpty() ? QString() : QStringLiteral(" from ") + result.track;
-    if (!rowsSent)
-        throw JobError(QStringLiteral("the generation of %1 handed over no subtitles").arg(video));
 
     const QString folder = QFileInfo(files.all().first()).absolutePath();
     if (!QDir().mkpath(folder))
@@ -151,7 +143,7 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
     // Made by someone else while the job ran: still not ours to replace.
     refuse(checkOutputs(files.all(), rules), asVideo);
     if (!files.srt.isEmpty())
-        SubRip::writefile(files.srt, rows);
+        SubRip::writefile(files.srt, result.rows);
     if (!files.ass.isEmpty())
         writeWhole(result.document, files.ass);
     return QStringLiteral("wrote ") + files.all().join(QStringLiteral(" and ")) + from;

@@ -177,7 +177,8 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     outlet.signal1(QStringLiteral("80"));
 
     result.document = DocumentText::readfile(Workspace::finalAssPath());
-    outlet.rowsready(AssDocument::parseass(result.document, Workspace::finalAssPath()));
+    result.rows = AssDocument::parseass(result.document, Workspace::finalAssPath());
+    outlet.rowsready(result.rows);
     m_sleeper(pauseBeforeProgress);
     stopifcancelled(outlet.cancel);
     outlet.signal1(QStringLiteral("100"));

@@ -42,6 +42,7 @@ struct GenerationResult {
     QString wav;         // the sound track extracted into the working folders
     std::vector<std::pair<double, double>> heard; // the detector's stretches of speech, in seconds
     QByteArray document; // the generated document, as written to 字幕/final.ass
+    SubtitleRows rows;   // the rows read back from it, as handed over through the outlet
 };
 
 // The style of the generated document: white on black, bottom centre, size

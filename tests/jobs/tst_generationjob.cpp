@@ -322,6 +322,7 @@ void TestGenerationJob::preciseRowsFollowTheSegments()
     QCOMPARE(recorder.rowsSent().size(), 1);
     const SubtitleRows rows = recorder.rowsSent().first();
     QCOMPARE(rows.size(), 4);
+    QVERIFY(result.rows == rows); // the command line writes them from the result
     const auto down = [&times](int i) { return jobtest::centiText(jobtest::centisOf(times.at(i), false)); };
     const auto up = [&times](int i) { return jobtest::centiText(jobtest::centisOf(times.at(i), true)); };
     QCOMPARE(rows.at(0).start_time, down(0));
