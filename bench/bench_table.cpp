@@ -1,30 +1,46 @@
-// The table with 100,000 rows in the real window (offscreen).
+// The table with 100,000 rows in the real window (offscreen), driven as a
+// user drives it: its actions, its file dialog, keys into a cell's editor.
 //
-// Fill: the rows put in at once, as an import or a generation does. Target:
-// <= 1.5 s.
+// 导入字幕 of a 100,000-row SubRip file, UTF-8 and GB18030 (told by the
+// detector): from the file dialog's answer until the rows are in the table
+// and the event loop is back (the file read, the encoding told, the entries
+// read, the rows into the model and the view). Target: <= 1.5 s each.
 // 删除行 of one row, through its action: each deletion until the events it
 // posted have been handled; median and p99 of 200. Target: p99 <= 20 ms.
 // Memory of the history: the resident set's growth over those 200 one-row
 // deletions, each a step of 撤销 (target: <= 5 MB), and the heap in use, which
 // leaves out pages kept from the recovery file written meanwhile (target:
 // <= 4 kB a step).
-// A typed cell committed, as the editor commits it: until handled, median
-// and p99 of 200. Target: p99 <= 10 ms.
+// A typed key: F2 opens a text cell's editor, characters are typed into it
+// and Return commits the edit after every 10 (one step of the history each);
+// every key from its event until the event loop is back, the recovery file's
+// autosave included whenever it falls due. Median and p99 of 1,000 keys.
+// Target: p99 <= 10 ms.
 //
-// Usage: bench_table [rows, default 100000] [deletions, default 200]
+// Prints its figures against the targets; exits 1 when one is missed.
+//
+// Usage: bench_table [rows, default 100000] [deletions, default 200] [keys, default 400]
 
 #include "mymainwindow.h"
+#include "recoveryfile.h"
 #include "tablecells.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPixmapCache>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+#include <QTimer>
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
@@ -32,6 +48,19 @@
 #include <vector>
 
 namespace {
+
+bool missed = false;
+
+void report(bool met, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void report(bool met, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::printf(met ? "\n" : "  MISSED\n");
+    missed = missed || !met;
+}
 
 qint64 residentKilobytes()
 {
@@ -41,12 +70,6 @@ qint64 residentKilobytes()
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stoll(line.substr(6));
     return -1;
-}
-
-QString centis(qint64 ms)
-{
-    const qint64 c = ms / 10;
-    return QString::asprintf("%02lld:%02lld:%02lld.%02lld", c / 360000, c / 6000 % 60, c / 100 % 60, c % 100);
 }
 
 // The heap in use: what the history keeps, without the pages a transient
@@ -60,12 +83,72 @@ qint64 heapKilobytes()
 struct Figures {
     double median = 0;
     double p99 = 0;
+    double worst = 0;
 };
 
 Figures figures(std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    return {ms.at(ms.size() / 2), ms.at(std::min(ms.size() - 1, ms.size() * 99 / 100))};
+    return {ms.at(ms.size() / 2), ms.at(std::min(ms.size() - 1, ms.size() * 99 / 100)), ms.back()};
+}
+
+double millisecondsOf(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+QString srtTime(qint64 ms)
+{
+    return QString::asprintf("%02lld:%02lld:%02lld,%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+}
+
+// A SubRip file as editors write them: CR LF, two-second entries, a
+// Chinese line each, now and then two lines.
+QString subripText(int count)
+{
+    QString text;
+    text.reserve(count * 80);
+    for (int i = 0; i < count; ++i) {
+        const qint64 start = qint64(i) * 2000;
+        text += QString::number(i + 1) + QStringLiteral("\r\n") + srtTime(start) + QStringLiteral(" --> ")
+            + srtTime(start + 1800) + QStringLiteral("\r\n") + QStringLiteral("第%1行字幕，用来测一测表格有多快").arg(i)
+            + (i % 7 == 0 ? QStringLiteral("\r\n第二行") : QString()) + QStringLiteral("\r\n\r\n");
+    }
+    return text;
+}
+
+template <typename Widget>
+Widget *visibleTopLevel(const QString &title)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *found = qobject_cast<Widget *>(widget);
+        if (found && found->isVisible() && found->windowTitle() == title)
+            return found;
+    }
+    return nullptr;
+}
+
+// 导入字幕 through its action and its dialog; the time from the dialog's
+// answer until the table holds the rows and the loop is back. -1 when the
+// rows never came.
+double importThroughTheDialog(QAction *import, QTableView *view, const QString &path, int rows)
+{
+    import->trigger();
+    QFileDialog *dialog = nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(dialog = visibleTopLevel<QFileDialog>(QStringLiteral("导入字幕"))) && waited.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!dialog)
+        return -1;
+    dialog->selectFile(path);
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    static_cast<QDialog *>(dialog)->accept();
+    QApplication::processEvents();
+    const double ms = millisecondsOf(timer);
+    return tablecells::rows(view) == rows ? ms : -1;
 }
 
 } // namespace
@@ -77,6 +160,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
     const int steps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    const int keyCount = argc > 3 ? std::max(100, std::atoi(argv[3])) : 400;
 
     QTemporaryDir work;
     QDir::setCurrent(work.path());
@@ -86,66 +170,144 @@ int main(int argc, char *argv[])
     const JobBody idle = [](const ControlSnapshot &, const JobOutlet &) {};
     MyMainWindow window(settings, idle, idle);
     window.show();
+    window.activateWindow();
     QApplication::processEvents();
+    auto *view = window.findChild<QTableView *>(QStringLiteral("tableWidget"));
+    auto *import = window.findChild<QAction *>(QStringLiteral("actionImport"));
+    auto *deleteRow = window.findChild<QAction *>(QStringLiteral("actionDeleteRow"));
+    if (!view || !import || !deleteRow) {
+        std::fprintf(stderr, "bench_table: the window has no table view, 导入字幕 or 删除行\n");
+        return 1;
+    }
 
-    SubtitleRows rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows.append({centis(qint64(i) * 2000), centis(qint64(i) * 2000 + 1800),
-                     QStringLiteral("第%1行字幕，用来测一测表格有多快").arg(i)});
+    // 导入字幕, UTF-8 and then GB18030: the second replaces the first.
+    const QString text = subripText(count);
+    const QString utf8 = work.filePath(QStringLiteral("utf8.srt"));
+    const QString gb18030 = work.filePath(QStringLiteral("gb18030.srt"));
+    {
+        QFile file(utf8);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            return 1;
+        QFile other(gb18030);
+        if (!other.open(QIODevice::WriteOnly) || other.write(QTextCodec::codecForName("GB18030")->fromUnicode(text)) < 0)
+            return 1;
+        std::printf("the SubRip file of %d rows: %lld bytes in UTF-8\n", count, static_cast<long long>(file.size()));
+    }
+    for (const auto &[name, path] : {std::pair{"UTF-8", utf8}, std::pair{"GB18030", gb18030}}) {
+        const double ms = importThroughTheDialog(import, view, path, count);
+        if (ms < 0) {
+            std::fprintf(stderr, "bench_table: the import of %s never filled the table\n", qUtf8Printable(path));
+            return 1;
+        }
+        report(ms <= 1500, "导入字幕 of %d rows of %s SubRip: %.0f ms (target <= 1500)", count, name, ms);
+    }
 
-    QElapsedTimer timer;
-    timer.start();
-    window.filltable(rows);
-    QApplication::processEvents();
-    const double fill = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("fill of %d rows: %.0f ms (target <= 1500)\n", count, fill);
+    // The recovery file once, before anything is counted: its autosave
+    // comes two seconds after the import's change.
+    const QString recovery = RecoveryFile::path();
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(recovery) && waited.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    // One row at a time from the middle, each a step of the history.
-    window.keeptable(); // the recovery file once, before anything is counted
-    QApplication::processEvents();
-    // The first deletions from the middle make the row header keep each
-    // row's section (a few MB, once); the style's cache of painted header
-    // sections (up to 10 MB, whatever the rows) is no part of the history
-    // either.
-    QTableView *view = window.tableWidget;
+    // One row at a time from the middle, each a step of the history. The
+    // first deletions from the middle make the row header keep each row's
+    // section (a few MB, once); the style's cache of painted header sections
+    // (up to 10 MB, whatever the rows) is no part of the history either.
     for (int i = 0; i < 10; ++i) {
         view->selectionModel()->clearSelection();
         view->selectRow(count / 2);
-        window.actionDeleteRow->trigger();
+        deleteRow->trigger();
         QApplication::processEvents();
     }
     QPixmapCache::clear();
     const qint64 before = residentKilobytes();
     const qint64 heapBefore = heapKilobytes();
     std::vector<double> deletions;
+    QElapsedTimer timer;
     for (int i = 0; i < steps; ++i) {
-        const int row = count / 2;
         view->selectionModel()->clearSelection();
-        view->selectRow(row);
+        view->selectRow(count / 2);
         timer.restart();
-        window.actionDeleteRow->trigger();
+        deleteRow->trigger();
         QApplication::processEvents();
-        deletions.push_back(double(timer.nsecsElapsed()) / 1e6);
+        deletions.push_back(millisecondsOf(timer));
     }
     QPixmapCache::clear();
     const qint64 grown = residentKilobytes() - before;
     const qint64 heapGrown = heapKilobytes() - heapBefore;
     const Figures deleted = figures(deletions);
-    std::printf("删除行 of one row: median %.2f ms, p99 %.2f ms (target p99 <= 20)\n", deleted.median, deleted.p99);
-    std::printf("resident set after %d one-row deletions: +%lld kB (target <= 5120 kB for 200)\n", steps,
-                static_cast<long long>(grown));
-    std::printf("heap in use after them: +%lld kB, %.2f kB a step (target <= 4 kB a step)\n",
-                static_cast<long long>(heapGrown), double(heapGrown) / steps);
+    report(deleted.p99 <= 20, "删除行 of one row: median %.2f ms, p99 %.2f ms (target p99 <= 20)", deleted.median,
+           deleted.p99);
+    report(grown <= 5120 * steps / 200, "resident set after %d one-row deletions: +%lld kB (target <= %d kB)", steps,
+           static_cast<long long>(grown), 5120 * steps / 200);
+    report(double(heapGrown) / steps <= 4, "heap in use after them: +%lld kB, %.2f kB a step (target <= 4 kB a step)",
+           static_cast<long long>(heapGrown), double(heapGrown) / steps);
 
-    std::vector<double> typed;
-    for (int i = 0; i < 200; ++i) {
-        timer.restart();
-        tablecells::settext(view, 1000 + i, 2, QStringLiteral("改过的第%1行").arg(i));
+    // Typing into text cells from the middle of the table at a fast
+    // typist's pace, 10 keys to an edit: F2 opens the editor, Return commits
+    // it. Each key is due at its time; the loop may be busy then (the
+    // autosave of the recovery file comes two seconds after an edit), and
+    // the key waits as a user's would: its round trip runs from when it was
+    // due until it has been handled and the loop is back.
+    constexpr int gapMs = 80;
+    std::vector<double> keys;
+    keys.reserve(size_t(keyCount));
+    const int firstRow = count / 4;
+    int row = firstRow;
+    int inEdit = -1; // keys typed into the open editor; -1: none open
+    QString failure;
+    QElapsedTimer clock;
+    QTimer next;
+    next.setSingleShot(true);
+    next.setTimerType(Qt::PreciseTimer);
+    const auto press = [&] {
+        const double due = double(keys.size()) * gapMs;
+        QWidget *target = nullptr;
+        Qt::Key key = Qt::Key_F2;
+        if (inEdit < 0) {
+            tablecells::setCurrent(view, row++, 2);
+            target = view;
+        } else {
+            target = view->viewport()->findChild<QLineEdit *>();
+            key = inEdit == 10 ? Qt::Key_Return : Qt::Key(Qt::Key_A + inEdit);
+        }
+        if (!target) {
+            failure = QStringLiteral("F2 opened no editor");
+            QApplication::quit();
+            return;
+        }
+        QTest::keyClick(target, key, Qt::NoModifier);
         QApplication::processEvents();
-        typed.push_back(double(timer.nsecsElapsed()) / 1e6);
+        keys.push_back(double(clock.nsecsElapsed()) / 1e6 - due);
+        if (inEdit < 0)
+            view->viewport()->findChild<QLineEdit *>() ? void(inEdit = 0) : void();
+        else
+            inEdit = key == Qt::Key_Return ? -1 : inEdit + 1;
+        if (inEdit == 0)
+            view->viewport()->findChild<QLineEdit *>()->end(false);
+        if (int(keys.size()) >= keyCount) {
+            QApplication::quit();
+            return;
+        }
+        next.start(std::max(0, int(double(keys.size()) * gapMs - double(clock.nsecsElapsed()) / 1e6)));
+    };
+    QObject::connect(&next, &QTimer::timeout, press);
+    clock.start();
+    next.start(0);
+    QApplication::exec();
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "bench_table: %s\n", qUtf8Printable(failure));
+        return 1;
     }
-    const Figures keys = figures(typed);
-    std::printf("a typed cell committed: median %.2f ms, p99 %.2f ms (target p99 <= 10)\n", keys.median, keys.p99);
-    return 0;
+    const QString typed = tablecells::text(view, firstRow, 2);
+    if (!typed.endsWith(QStringLiteral("abcdefghij"))) {
+        std::fprintf(stderr, "bench_table: the typed keys did not reach the row: \"%s\"\n", qUtf8Printable(typed));
+        return 1;
+    }
+    const Figures typedKeys = figures(keys);
+    report(typedKeys.p99 <= 10, "a typed key, %d of them %d ms apart in %d edits: median %.2f ms, p99 %.2f ms, worst %.1f ms "
+                                "(target p99 <= 10)",
+           keyCount, gapMs, row - firstRow, typedKeys.median, typedKeys.p99, typedKeys.worst);
+    return missed ? 1 : 0;
 }
