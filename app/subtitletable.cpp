@@ -257,6 +257,13 @@ SubtitleRows SubtitleTable::rowsAsTyped() const
     return rows;
 }
 
+SubtitleTable::TypedCell SubtitleTable::typedcell() const
+{
+    if (!m_typingIndex.isValid())
+        return {};
+    return {m_typingIndex.row(), m_typingIndex.column(), m_typingText};
+}
+
 int SubtitleTable::rowcount() const
 {
     return m_model->size();

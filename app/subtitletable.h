@@ -30,6 +30,13 @@ public:
     SubtitleRows rows() const;
     // The same, with the text of a cell being typed into as typed so far.
     SubtitleRows rowsAsTyped() const;
+    // The cell being typed into and its text so far; row -1 for none.
+    struct TypedCell {
+        int row = -1;
+        int column = -1;
+        QString text;
+    };
+    TypedCell typedcell() const;
     // What a job takes: every row.
     SubtitleRows completeRows() const { return rows(); }
     int rowcount() const;

@@ -9,6 +9,7 @@
 #include "noticebar.h"
 #include "outputguard.h"
 #include "recoveryfile.h"
+#include "recoverywriter.h"
 #include "subrip.h"
 #include "subtitlefile.h"
 #include "subtitleimport.h"
@@ -77,7 +78,13 @@ TableKeeper::TableKeeper(SubtitleTable *table, NoticeBar *notices, QWidget *wind
 {
     m_autosave.setSingleShot(true);
     m_autosave.setInterval(2000);
-    connect(&m_autosave, &QTimer::timeout, this, &TableKeeper::keeptable);
+    // Written on a thread of its own: a long table would hold the window up
+    // for as long as the file takes.
+    connect(&m_autosave, &QTimer::timeout, this, &TableKeeper::keepinbackground);
+    connect(&m_writer, &RecoveryWriter::written, this, [this](quint64 number, const QString &error) {
+        if (number == m_backgroundWrite)
+            kept(error);
+    });
     // Every change of the table ends up in the recovery file a few seconds later.
     connect(m_table, &SubtitleTable::changed, this, [this] {
         if (!m_autosave.isActive())
@@ -89,11 +96,14 @@ void TableKeeper::keeppending()
 {
     if (m_autosave.isActive())
         keeptable();
+    else
+        m_writer.wait();
 }
 
 void TableKeeper::discard()
 {
     m_autosave.stop();
+    m_writer.wait(); // a write under way would bring the file back
     QFile::remove(m_recoveryPath);
 }
 
@@ -128,25 +138,49 @@ void TableKeeper::checkrecovery()
     QTimer::singleShot(0, this, [this, text, detail] { m_notices->setnotice(text, detail); });
 }
 
+void TableKeeper::setasideonce()
+{
+    if (m_keptOnce)
+        return;
+    // An earlier session's unexported rows are moved aside, not replaced.
+    const QString aside = RecoveryFile::setAside(m_recoveryPath);
+    if (!aside.isEmpty() && m_proposedImport == m_recoveryPath)
+        m_proposedImport = aside;
+    m_keptOnce = true;
+}
+
 void TableKeeper::keeptable()
 {
     m_autosave.stop();
-    if (!m_keptOnce) {
-        // An earlier session's unexported rows are moved aside, not replaced.
-        const QString aside = RecoveryFile::setAside(m_recoveryPath);
-        if (!aside.isEmpty() && m_proposedImport == m_recoveryPath)
-            m_proposedImport = aside;
-        m_keptOnce = true;
-    }
+    m_writer.wait(); // the newest table is the one written last
+    setasideonce();
+    QString error;
     try {
         RecoveryFile::write(m_recoveryPath, m_table->rowsAsTyped(), m_table->exported());
-    } catch (const std::exception &error) {
+    } catch (const std::exception &failure) {
+        error = QString::fromUtf8(failure.what());
+    }
+    kept(error);
+}
+
+void TableKeeper::keepinbackground()
+{
+    m_autosave.stop();
+    setasideonce();
+    // The model's rows are shared with the writer, not copied.
+    const SubtitleTable::TypedCell typed = m_table->typedcell();
+    m_backgroundWrite = m_writer.write(
+        {m_recoveryPath, m_table->model()->rows(), m_table->exported(), typed.row, typed.column, typed.text});
+}
+
+void TableKeeper::kept(const QString &error)
+{
+    if (!error.isEmpty()) {
         // Said where the user looks; the next change tries again, and
         // closing asks first meanwhile.
-        const QString message = QString::fromUtf8(error.what());
-        std::fprintf(stderr, "recovery file: %s\n", qUtf8Printable(message));
+        std::fprintf(stderr, "recovery file: %s\n", qUtf8Printable(error));
         m_failing = true;
-        m_notices->setnotice(failedKeeping + message, failedKeeping + message);
+        m_notices->setnotice(failedKeeping + error, failedKeeping + error);
         return;
     }
     m_failing = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controlsnapshot.h"
+#include "recoverywriter.h"
 
 #include <QObject>
 #include <QString>
@@ -29,9 +30,10 @@ public:
     // Looks at the recovery file an earlier session left; the bar says when
     // it holds rows that were never exported.
     void checkrecovery();
-    // Writes the recovery file now.
+    // Writes the recovery file now, after any write under way.
     void keeptable();
-    // Writes it now when a change is waiting for the autosave.
+    // Writes it now when a change is waiting for the autosave; returns once
+    // the file holds the table.
     void keeppending();
     // The edits are given up on purpose: the recovery file goes with them.
     void discard();
@@ -47,6 +49,11 @@ public:
     void askbeforediscarding(std::function<void()> proceed);
 
 private:
+    // The autosave: the table handed to the writing thread.
+    void keepinbackground();
+    void setasideonce();
+    // A write of the recovery file ended, with `error` or none.
+    void kept(const QString &error);
     void openimport();
     void importfrom(const QString &path);
     void exportthen(std::function<void()> after);
@@ -59,6 +66,8 @@ private:
     QWidget *m_window;
     Controls m_controls;
     QTimer m_autosave;
+    RecoveryWriter m_writer;
+    quint64 m_backgroundWrite = 0; // the newest table handed to the writer
     bool m_keptOnce = false;
     bool m_failing = false;
     QString m_recoveryPath;

@@ -58,6 +58,7 @@ private slots:
 
     void exportOnAFullDisk();
     void recoveryFileOnAFullDisk();
+    void autosaveOnAFullDisk();
     void tableLockedWhileGenerating_data();
     void tableLockedWhileGenerating();
     void importAsksBeforeDiscarding();
@@ -141,6 +142,37 @@ void KeepingEdgesTest::recoveryFileOnAFullDisk()
     tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("有空间了"));
     window->keeptable();
     QVERIFY(window->progressBar->toolTip().isEmpty());
+    const SubtitleRows kept = RecoveryFile::load(recovery);
+    QCOMPARE(kept.at(0).text, QStringLiteral("有空间了"));
+    QCOMPARE(kept.at(1).text, QStringLiteral("磁盘满时的修改"));
+}
+
+// The autosave writes on a thread of its own: its failure is said all the
+// same, closing asks, and the next autosave after a change mends it.
+void KeepingEdgesTest::autosaveOnAFullDisk()
+{
+    testsupport::FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.whyNot()));
+    Workspace::setBase(disk.path());
+    const QString recovery = disk.filePath(QStringLiteral("recovery.ass"));
+    QVERIFY(disk.fill());
+
+    auto window = makeWindow();
+    window->filltable(sample);
+    tablecells::settext(window->tableWidget, 1, 2, QStringLiteral("磁盘满时的修改"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->progressBar->toolTip(),
+                              QStringLiteral("自动保存失败：cannot write %1: No space left on device").arg(recovery), kPatience);
+    QVERIFY(!QFileInfo::exists(recovery));
+    QVERIFY(!window->close());
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = visibleDialog<QMessageBox>(QString())) != nullptr, kPatience);
+    buttonOf(box, QStringLiteral("取消"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kPatience);
+
+    disk.release();
+    tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("有空间了"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->progressBar->toolTip().isEmpty(), kPatience);
     const SubtitleRows kept = RecoveryFile::load(recovery);
     QCOMPARE(kept.at(0).text, QStringLiteral("有空间了"));
     QCOMPARE(kept.at(1).text, QStringLiteral("磁盘满时的修改"));
