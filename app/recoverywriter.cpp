@@ -34,12 +34,15 @@ void writerecoveryfiles(const std::shared_ptr<RecoveryWriteState> &state)
         state->writing = true;
         guard.unlock();
         QString error;
+        const SubtitleRows rows = rowsOf(snapshot);
+        // The model's rows are let go at once: while they are shared, the
+        // model's next change copies them all.
+        snapshot.rows = {};
         try {
-            RecoveryFile::write(snapshot.file, rowsOf(snapshot), snapshot.exported);
+            RecoveryFile::write(snapshot.file, rows, snapshot.exported);
         } catch (const std::exception &failure) {
             error = QString::fromUtf8(failure.what());
         }
-        snapshot = {}; // the rows shared with the model go before the window hears
         guard.lock();
         state->writing = false;
         state->outcome.emplace(number, error);

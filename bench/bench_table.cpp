@@ -11,11 +11,13 @@
 // deletions, each a step of 撤销 (target: <= 5 MB), and the heap in use, which
 // leaves out pages kept from the recovery file written meanwhile (target:
 // <= 4 kB a step).
-// A typed key: F2 opens a text cell's editor, characters are typed into it
-// and Return commits the edit after every 10 (one step of the history each);
-// every key from its event until the event loop is back, the recovery file's
-// autosave included whenever it falls due. Median and p99 of 1,000 keys.
-// Target: p99 <= 10 ms.
+// A typed key, at a fast typist's pace (one every 80 ms): F2 opens a text
+// cell's editor, characters are typed into it and Return commits the edit
+// after every 10 (one step of the history each); every key from when it was
+// due until it has been handled and the event loop is back, so that a key
+// due while the loop is busy (the recovery file's autosave falls due two
+// seconds after an edit) waits as a user's would. Median and p99 of 400
+// keys. Target: p99 <= 10 ms.
 //
 // Prints its figures against the targets; exits 1 when one is missed.
 //
@@ -280,12 +282,14 @@ int main(int argc, char *argv[])
         QTest::keyClick(target, key, Qt::NoModifier);
         QApplication::processEvents();
         keys.push_back(double(clock.nsecsElapsed()) / 1e6 - due);
-        if (inEdit < 0)
-            view->viewport()->findChild<QLineEdit *>() ? void(inEdit = 0) : void();
-        else
+        if (key == Qt::Key_F2) {
+            // Typing goes on after the cell's text.
+            if (auto *editor = view->viewport()->findChild<QLineEdit *>())
+                editor->end(false);
+            inEdit = 0;
+        } else {
             inEdit = key == Qt::Key_Return ? -1 : inEdit + 1;
-        if (inEdit == 0)
-            view->viewport()->findChild<QLineEdit *>()->end(false);
+        }
         if (int(keys.size()) >= keyCount) {
             QApplication::quit();
             return;
