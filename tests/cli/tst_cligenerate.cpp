@@ -108,6 +108,7 @@ private slots:
     void videosWithoutSpeechGetNoFile();
     void oneOutputForTwoVideos();
     void outputFolderCheckedFirst();
+    void theVideoIsNeverItsOutput();
     void fullDiskFailsTheVideo();
     void theAudioTrackIsSaid_data();
     void theAudioTrackIsSaid();
@@ -474,6 +475,27 @@ void TestCliGenerate::outputFolderCheckedFirst()
              (QStringList{QStringLiteral("orvendel-subtitler: cannot create the output folder %1").arg(folder), QString()}));
     QCOMPARE(m_server->requestCount(), 0);
     QCOMPARE(jobtest::folderEntries(box.media()), QStringList{QStringLiteral("talk.mp4")});
+    QCOMPARE(box.leftInTmp(), QStringList());
+}
+
+// A video whose name ends as an output's would: never written over,
+// whatever --overwrite says, and no work is done for it.
+void TestCliGenerate::theVideoIsNeverItsOutput()
+{
+    clitest::Sandbox box;
+    QVERIFY(prepare(box));
+    QVERIFY(addVideo(box, QStringLiteral("talk.ass")));
+    const QByteArray video = testsupport::readAll(box.path(QStringLiteral("media/talk.ass")));
+    const clitest::RunResult result =
+        box.run(args({"generate", "--format", "both", "--overwrite", "../media/talk.ass"}));
+    QVERIFY2(result.exitCode == 1, qPrintable(result.describe()));
+    const QStringList failures = clitest::linesOf(result.err).filter(QStringLiteral(": failed: "));
+    QVERIFY2(failures == QStringList{QStringLiteral("../media/talk.ass: failed: %1 is the video; it is never written over")
+                                         .arg(box.path(QStringLiteral("media/talk.ass")))},
+             qPrintable(result.describe()));
+    QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/talk.ass"))), video);
+    QCOMPARE(m_server->requestCount(), 0);
+    QCOMPARE(jobtest::folderEntries(box.media()), (QStringList{QStringLiteral("talk.ass"), QStringLiteral("talk.mp4")}));
     QCOMPARE(box.leftInTmp(), QStringList());
 }
 
