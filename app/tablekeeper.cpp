@@ -1,6 +1,6 @@
 // Nothing the user typed is lost without a word: the table is kept in the
 // recovery file as it changes, edits that were never exported are asked
-// about before they go, and the table goes to and from SubRip and ASS files
+// about before they go, and the table goes to and from SubRip, ASS and WebVTT files
 // through Qt's own file dialog, opened without blocking the window.
 #include "tablekeeper.h"
 

@@ -51,7 +51,7 @@ struct BurnRequest {
 // convert INPUT OUTPUT [--overwrite]
 struct ConvertRequest {
     QString input;  // absolute
-    QString output; // absolute; ends in .srt or .ass (without case)
+    QString output; // absolute; ends in .srt, .ass or .vtt (without case)
     bool overwrite = false;
 };
 

@@ -4,6 +4,7 @@
 #include "documenttext.h"
 #include "subrip.h"
 #include "subtitleserror.h"
+#include "webvtt.h"
 #include "wholefile.h"
 
 #include <QFileInfo>
@@ -20,6 +21,7 @@ const Reader readers[] = {
     {"srt", "SubRip", SubRip::read},
     {"ass", "ASS/SSA", AssImport::read},
     {"ssa", "ASS/SSA", AssImport::read},
+    {"vtt", "WebVTT", WebVtt::read},
 };
 
 // The kinds written, by suffix. `leftOut` gets a line per row left out.
@@ -43,9 +45,15 @@ void writeAss(const QString &path, const SubtitleRows &rows, const SubtitleStyle
     }
 }
 
+void writeWebVtt(const QString &path, const SubtitleRows &rows, const SubtitleStyle &, QStringList *leftOut)
+{
+    WebVtt::writefile(path, rows, leftOut);
+}
+
 const Writer writers[] = {
     {"srt", "SubRip", writeSubRip},
     {"ass", "ASS", writeAss},
+    {"vtt", "WebVTT", writeWebVtt},
 };
 
 QString suffixOf(const QString &path)

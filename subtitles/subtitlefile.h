@@ -10,11 +10,12 @@
 
 // Subtitle files chosen by the user, to import into the table and to export
 // from it. The suffix (compared without case) decides: .srt is SubRip,
-// .ass and .ssa are ASS/SSA. Which kinds are read and written is said once,
+// .ass and .ssa are ASS/SSA, .vtt is WebVTT. Which kinds are read and written is said once,
 // here; the dialogs, the command line's checks and the messages follow.
 
 // The suffixes read and written, lower case without the dot, in the order
-// the dialogs offer them: "srt", "ass", "ssa" read; "srt", "ass" written.
+// the dialogs offer them: "srt", "ass", "ssa", "vtt" read; "srt", "ass",
+// "vtt" written.
 QStringList readableSubtitleSuffixes();
 QStringList writableSubtitleSuffixes();
 
@@ -30,8 +31,8 @@ QString writtenKindName(const QString &path);
 // `lastSeparator`: ".srt, .ass or .vtt" for ", " and " or ".
 QString joinedSuffixes(const QStringList &suffixes, const QString &separator, const QString &lastSeparator);
 
-// The file read by the reader its suffix names (SubRip::read or
-// AssImport::read), with the rows that end before they start marked. Throws
+// The file read by the reader its suffix names (SubRip::read,
+// AssImport::read or WebVtt::read), with the rows that end before they start marked. Throws
 // SubtitlesError naming the path for any other suffix, for a file that
 // cannot be read, and whatever the reader throws.
 SubtitleImport importSubtitleFile(const QString &path);
@@ -42,7 +43,8 @@ SubtitleImport importSubtitleBytes(const QByteArray &bytes, const QString &name)
 // importSubtitleFile(path).rows.
 SubtitleRows readSubtitleFile(const QString &path);
 
-// Writes the rows whole or not at all: SubRip for .srt; for .ass the styled
+// Writes the rows whole or not at all: SubRip for .srt, WebVTT for .vtt
+// (rows that do not end after they start left out); for .ass the styled
 // document the burn-in would write with `style` (rows that end before they
 // start included: the file is the user's). A row whose times cannot be
 // read is left out; the returned list says why, a line per row. Throws

@@ -273,7 +273,7 @@ void KeepingEdgesTest::exportRefusesTheProgramsFiles_data()
     QTest::newRow("the videos' folder") << QStringLiteral("新视频/talk.srt")
                                         << QStringLiteral("%1 是程序自己的文件（工作文件夹或自动保存），请换一个位置");
     QTest::newRow("another suffix") << QStringLiteral("notes.txt")
-                                    << QStringLiteral("只能导出为 .srt 或 .ass 文件，notes.txt 不是");
+                                    << QStringLiteral("只能导出为 .srt、.ass 或 .vtt 文件，notes.txt 不是");
 }
 
 void KeepingEdgesTest::exportRefusesTheProgramsFiles()

@@ -141,6 +141,7 @@ void TableKeepingTest::exportThenImportGivesTheSameRows_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("SubRip") << QStringLiteral("会议 记录.srt");
     QTest::newRow("ASS") << QStringLiteral("会议 记录.ass");
+    QTest::newRow("WebVTT") << QStringLiteral("会议 记录.vtt");
 }
 
 void TableKeepingTest::exportThenImportGivesTheSameRows()
@@ -170,6 +171,10 @@ void TableKeepingTest::exportThenImportGivesTheSameRows()
     if (name.endsWith(QLatin1String(".ass")))
         QCOMPARE(QString::fromUtf8(written),
                  AssDocument::styleddocument(burninstyle(window->snapshot(true)), sample));
+    else if (name.endsWith(QLatin1String(".vtt")))
+        QCOMPARE(QString::fromUtf8(written),
+                 QStringLiteral("WEBVTT\n\n00:00:00.000 --> 00:00:02.000\n大家好\n\n00:00:02.000 --> 00:00:05.500\n第二行, 带逗号\n和换行\n\n"
+                                "00:00:05.500 --> 00:01:07.250\n"));
     else
         QVERIFY(written.startsWith("1\n00:00:00,000 --> 00:00:02,000\n大家好\n\n2\n00:00:02,000 --> 00:00:05,500\n"));
 
@@ -180,7 +185,10 @@ void TableKeepingTest::exportThenImportGivesTheSameRows()
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(window->tablerows().size(), sample.size(), kPatience);
-    QCOMPARE(texts(window->tablerows()), texts(sample));
+    SubtitleRows back = sample;
+    if (name.endsWith(QLatin1String(".vtt")))
+        back[2].text.clear(); // a cue holds no blank line
+    QCOMPARE(texts(window->tablerows()), texts(back));
     QVERIFY(!window->tableEdited());
 
     // The next export proposes the file last written.

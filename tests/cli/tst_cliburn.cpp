@@ -246,6 +246,7 @@ void TestCliBurn::realBurnShowsTheSubtitle()
 
 void TestCliBurn::subtitleFilesAsFound_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("subtitles");
     QTest::addColumn<QStringList>("said");   // the lines about the file, in order
     QTest::addColumn<QString>("failure");    // empty: burned
@@ -254,14 +255,22 @@ void TestCliBurn::subtitleFilesAsFound_data()
     const QString gbk = QStringLiteral("1\r\n00:00:00,000 --> 00:00:03,000\r\n大家好，欢迎来到我们的频道。\r\n\r\n"
                                        "<i>今天我们来聊一聊字幕。</i>\r\n2\r\n00:00:03,000 --> 00:00:04,500\r\n很多中文字幕文件使用的是国标编码。\r\n");
     QTest::newRow("GBK, blank lines and tags")
-        << testsupport::encodeText(gbk, QStringLiteral("GBK")) << QStringList{QStringLiteral("talk.srt: read as GB18030")} << QString()
+        << QStringLiteral("talk.srt") << testsupport::encodeText(gbk, QStringLiteral("GBK")) << QStringList{QStringLiteral("talk.srt: read as GB18030")} << QString()
         << jobtest::dialogueLine(QStringLiteral("00:00:00.00"), QStringLiteral("00:00:03.00"), 3,
                                  QStringLiteral("大家好，欢迎来到我们的频道。\\N今天我们来聊一聊字幕。"), true)
                + jobtest::dialogueLineCentis(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.50"), 150,
                                              QStringLiteral("很多中文字幕文件使用的是国标编码。"), true);
     // Burned, it would never be shown: its text would silently be missing.
+    QTest::newRow("WebVTT with its header, a note, tags and entities")
+        << QStringLiteral("talk.vtt")
+        << QByteArray("WEBVTT\nKind: captions\n\nNOTE 片头\n\n1\n00:00.000 --> 00:03.000 line:0\n<v 主持人>大家好</v> &amp; 欢迎\n\n"
+                      "00:03.000 --> 00:04.500\n<c.yellow>再见</c>\n")
+        << QStringList{} << QString()
+        << jobtest::dialogueLine(QStringLiteral("00:00:00.00"), QStringLiteral("00:00:03.00"), 3, QStringLiteral("大家好 & 欢迎"), true)
+               + jobtest::dialogueLineCentis(QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.50"), 150, QStringLiteral("再见"),
+                                             true);
     QTest::newRow("a row that ends before it starts")
-        << QByteArray("1\n00:00:00,000 --> 00:00:02,000\n好\n\n2\n00:00:04,000 --> 00:00:02,000\n倒\n\nx\n")
+        << QStringLiteral("talk.srt") << QByteArray("1\n00:00:00,000 --> 00:00:02,000\n好\n\n2\n00:00:04,000 --> 00:00:02,000\n倒\n\nx\n")
         << QStringList{QStringLiteral("talk.srt: row 2 ends before it starts")}
         << QStringLiteral("row 2 of the table: the end time \"00:00:02.00\" lies before the start time \"00:00:04.00\"") << QString();
 }
@@ -270,18 +279,21 @@ void TestCliBurn::subtitleFilesAsFound_data()
 // it burns; a row the video would never show stops it before ffmpeg runs.
 void TestCliBurn::subtitleFilesAsFound()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, subtitles);
     QFETCH(QStringList, said);
     QFETCH(QString, failure);
     QFETCH(QString, events);
     clitest::Sandbox box;
     QVERIFY(fill(box));
-    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/talk.srt")), subtitles));
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/") + name), subtitles));
     const QString kept = box.path(QStringLiteral("styled.ass"));
     const QString fake = standIn("cp f-final.ass '" + kept.toUtf8() + "' && printf burned > \"$out\"");
     QVERIFY(!fake.isEmpty());
 
-    const clitest::RunResult result = box.run(args({"burn", "--subtitles", "../media/talk.srt", "../media/clip.mp4"}), fake);
+    const clitest::RunResult result = box.run(
+        {QStringLiteral("burn"), QStringLiteral("--subtitles"), QStringLiteral("../media/") + name, QStringLiteral("../media/clip.mp4")},
+        fake);
     QVERIFY2(result.exitCode == (failure.isEmpty() ? 0 : 1), qPrintable(result.describe()));
     const QStringList lines = clitest::linesOf(result.err);
     QVERIFY2(lines.mid(0, said.size()) == said, qPrintable(result.describe()));
@@ -293,7 +305,7 @@ void TestCliBurn::subtitleFilesAsFound()
     } else {
         QVERIFY2(lines.contains(QStringLiteral("../media/clip.mp4: failed: ") + failure), qPrintable(result.describe()));
         QVERIFY(!QFileInfo::exists(kept));
-        QCOMPARE(jobtest::folderEntries(box.media()), (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("talk.srt")}));
+        QCOMPARE(jobtest::folderEntries(box.media()), (QStringList{QStringLiteral("clip.mp4"), name}));
     }
     QCOMPARE(box.cwdListing(), box.cwdAtStart());
     QCOMPARE(box.leftInTmp(), QStringList());

@@ -1,5 +1,5 @@
 // convert from the built program: subtitle files in other encodings and
-// shapes become clean UTF-8 SubRip or ASS files, with what the reading did
+// shapes become clean UTF-8 SubRip, ASS or WebVTT files, with what the reading did
 // said on the standard error stream; an existing output is kept unless
 // --overwrite, and the input is never written over.
 
@@ -100,6 +100,21 @@ void TestCliConvert::converts_data()
                .toUtf8()
         << QStringList{QStringLiteral("sign.ssa: read as Big5-HKSCS"), QStringLiteral("sign.ssa: 2 events left out (1 drawing, 1 duplicate)"),
                        QStringLiteral("sign.ssa: row 2 ends before it starts")};
+    QTest::newRow("GBK SubRip to WebVTT")
+        << QStringLiteral("talk.srt") << testsupport::encodeText(chineseSubRip, QStringLiteral("GBK")) << QStringLiteral("talk.vtt")
+        << QByteArray("WEBVTT\n\n00:00:01.000 --> 00:00:03.000\n大家好，欢迎来到我们的频道。\nHello everyone.\n\n"
+                      "00:00:03.000 --> 00:00:05.500\n今天我们来聊一聊字幕。\n\n"
+                      "00:00:05.500 --> 00:00:07.000\n很多中文字幕文件使用的是国标编码。\n")
+        << QStringList{QStringLiteral("talk.srt: read as GB18030")};
+    QTest::newRow("WebVTT with notes, styles, tags and entities to SubRip")
+        << QStringLiteral("web.vtt")
+        << QByteArray("WEBVTT\r\nKind: captions\r\n\r\nSTYLE\r\n::cue { color: yellow }\r\n\r\nNOTE 片头\r\n\r\n"
+                      "intro\r\n00:01.000 --> 00:03.000 align:start line:0\r\n<v 主持人>大家好</v> &amp; <i>欢迎</i>\r\n\r\n"
+                      "00:00:03,000 --> 00:00:05,000\r\nlost\r\n\r\n"
+                      "00:05.500 --> 00:07.000\r\n<c.yellow>再见</c>\r\n")
+        << QStringLiteral("web.srt")
+        << QByteArray("1\n00:00:01,000 --> 00:00:03,000\n大家好 & 欢迎\n\n2\n00:00:05,500 --> 00:00:07,000\n再见\n\n")
+        << QStringList{QStringLiteral("web.vtt: 1 entry could not be read and was skipped (line 13)")};
     QTest::newRow("UTF-8 SubRip, nothing to say")
         << QStringLiteral("plain.srt") << QByteArray("1\n00:00:00,000 --> 00:00:02,000\n字幕\n") << QStringLiteral("plain.ass")
         << (styledDocument() + jobtest::dialogueLine(QStringLiteral("00:00:00.00"), QStringLiteral("00:00:02.00"), 2,
@@ -222,8 +237,8 @@ void TestCliConvert::unreadableInputs_data()
 
     QTest::newRow("missing") << QStringLiteral("talk.srt") << QByteArray() << QStringLiteral("cannot read %1: No such file or directory");
     QTest::newRow("another kind of file")
-        << QStringLiteral("talk.vtt") << QByteArray("WEBVTT\n")
-        << QStringLiteral("cannot import %1: only SubRip (.srt) and ASS/SSA (.ass, .ssa) subtitle files are read");
+        << QStringLiteral("talk.sub") << QByteArray("{1}{25}a\n")
+        << QStringLiteral("cannot import %1: only SubRip (.srt), ASS/SSA (.ass, .ssa) and WebVTT (.vtt) subtitle files are read");
     QTest::newRow("a binary file") << QStringLiteral("talk.srt") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10)
                                    << QStringLiteral("%1 line 1 holds a NUL byte (byte 7): it is no text file, or UTF-16 or UTF-32 text "
                                                      "without a byte-order mark; a subtitle document is text");

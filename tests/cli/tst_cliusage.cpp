@@ -86,7 +86,7 @@ void TestCliUsage::usageErrors_data()
     row("generate's timing given to burn", burnWith({"--timing", "precise"}), "--timing");
     row("convert with one file", {"convert", "talk.srt"}, "OUTPUT");
     row("convert with three files", {"convert", "a.srt", "b.srt", "c.srt"}, "3 files");
-    row("convert to another kind of file", {"convert", "talk.srt", "talk.vtt"}, "talk.vtt");
+    row("convert to another kind of file", {"convert", "talk.srt", "talk.sub"}, "talk.sub");
     row("convert to SSA", {"convert", "talk.srt", "talk.ssa"}, ".ass");
     row("option of another command to convert", {"convert", "--format", "srt", "a.srt", "b.ass"}, "--format");
     row("unknown command", {"frobnicate", "talk.mp4"}, "frobnicate");

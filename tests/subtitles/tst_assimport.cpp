@@ -408,13 +408,13 @@ void TestAssImport::readSubtitleFileBySuffix()
     // The suffix decides, not the content: SubRip blocks hold no events.
     QCOMPARE(readSubtitleFile(QStringLiteral("srt content.ass")).size(), 0);
 
-    for (const QString &name : {QStringLiteral("d.txt"), QStringLiteral("srt"), QStringLiteral("missing.vtt")}) {
+    for (const QString &name : {QStringLiteral("d.txt"), QStringLiteral("srt"), QStringLiteral("missing.sub")}) {
         try {
             readSubtitleFile(name);
             QFAIL(qPrintable(name + QStringLiteral(" was read")));
         } catch (const SubtitlesError &error) {
-            QCOMPARE(errorText(error), QStringLiteral("cannot import %1: only SubRip (.srt) and ASS/SSA (.ass, .ssa) subtitle "
-                                                      "files are read")
+            QCOMPARE(errorText(error), QStringLiteral("cannot import %1: only SubRip (.srt), ASS/SSA (.ass, .ssa) and WebVTT "
+                                                      "(.vtt) subtitle files are read")
                                            .arg(name));
         }
     }

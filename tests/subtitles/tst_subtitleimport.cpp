@@ -360,7 +360,7 @@ void TestSubtitleImport::writeSubtitleFiles()
             writeSubtitleFile(name, rows, style);
             QFAIL(qPrintable(name + QStringLiteral(" was written")));
         } catch (const SubtitlesError &error) {
-            QCOMPARE(errorText(error), QStringLiteral("cannot write %1: subtitles are written as SubRip (.srt) or ASS (.ass)").arg(name));
+            QCOMPARE(errorText(error), QStringLiteral("cannot write %1: subtitles are written as SubRip (.srt), ASS (.ass) or WebVTT (.vtt)").arg(name));
         }
         QVERIFY(!QFileInfo::exists(name));
     }
