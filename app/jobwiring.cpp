@@ -38,8 +38,11 @@ JobBodies wireJobs(const AppSettings &settings)
     // The waits of a job end early when it is cancelled.
     bodies.generation = [transcoder, setup](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
         const GenerationResult result =
-            GenerationJob(*transcoder, setup.recognition, stoppableSleeper(outlet.cancel), setup.sound, setup.timing)
+            GenerationJob(*transcoder, setup.recognition, stoppableSleeper(outlet.cancel), setup.sound, setup.timing,
+                          setup.corrections)
                 .producttextmain(snapshot, outlet);
+        if (result.replacements)
+            outlet.notice(replacementsnotice(setup.corrections.replace_list, *result.replacements));
         keepspeech(snapshot.filename, result);
     };
     bodies.burnin = [transcoder](const ControlSnapshot &snapshot, const JobOutlet &outlet) {

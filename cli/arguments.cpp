@@ -127,19 +127,20 @@ struct Options {
     QCommandLineOption audioTrack{QStringLiteral("audio-track"), QString(), QStringLiteral("N")};
     QCommandLineOption normalizeLoudness{QStringLiteral("normalize-loudness")};
     QCommandLineOption timing{QStringLiteral("timing"), QString(), QStringLiteral("seconds|precise")};
+    QCommandLineOption replaceList{QStringLiteral("replace-list"), QString(), QStringLiteral("FILE")};
 
     QList<QCommandLineOption> all() const
     {
         return {help,     version, format,  outputDir, overwrite, subtitles,  output,
                 font,     size,    spacing, colour,    position,  mode,       audioTrack,
-                normalizeLoudness, timing};
+                normalizeLoudness, timing, replaceList};
     }
     QList<QCommandLineOption> of(const QString &command) const
     {
         if (command == generateCommand)
-            return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing};
+            return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing, replaceList};
         if (command == convertCommand)
-            return {help, overwrite};
+            return {help, overwrite, replaceList};
         return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode};
     }
 };
@@ -185,6 +186,8 @@ GenerateRequest generateRequest(const QCommandLineParser &parser, const Options 
     request.normalizeLoudness = parser.isSet(options.normalizeLoudness);
     if (parser.isSet(options.timing))
         request.timing = timing(parser.value(options.timing));
+    if (parser.isSet(options.replaceList))
+        request.replaceList = absolute(nonEmpty(QStringLiteral("replace-list"), parser.value(options.replaceList)), current);
 
     if (videos.isEmpty())
         throw UsageError(QStringLiteral("generate needs at least one VIDEO"));
@@ -248,6 +251,8 @@ ConvertRequest convertRequest(const QCommandLineParser &parser, const Options &o
     request.input = absolute(files.at(0), current);
     request.output = absolute(files.at(1), current);
     request.overwrite = parser.isSet(options.overwrite);
+    if (parser.isSet(options.replaceList))
+        request.replaceList = absolute(nonEmpty(QStringLiteral("replace-list"), parser.value(options.replaceList)), current);
     return request;
 }
 
@@ -274,11 +279,13 @@ QString usage()
         "  orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]\n"
         "                              [--audio-track N] [--normalize-loudness]\n"
         "                              [--timing seconds|precise] VIDEO...\n"
+        "                              [--replace-list FILE]\n"
         "  orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]\n"
         "                          [--font NAME] [--size 1-50] [--spacing 0-10]\n"
         "                          [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
         "                          VIDEO\n"
         "  orvendel-subtitler convert INPUT OUTPUT [--overwrite]\n"
+        "                             [--replace-list FILE]\n"
         "  orvendel-subtitler --help | --version\n"
         "  orvendel-subtitler                  (no arguments: open the window)\n"
         "\n"
@@ -290,8 +297,9 @@ QString usage()
         "          quiet recording first. --timing precise times each subtitle to 1/100 s\n"
         "          as its speech is heard (no blank rows between); --timing seconds cuts the\n"
         "          times to whole seconds, with blank rows in the pauses. Without it the\n"
-        "          setting subtitle_timing decides (seconds by default). A video without\n"
-        "          speech gets no file.\n"
+        "          setting subtitle_timing decides (seconds by default). --replace-list\n"
+        "          corrects the recognised texts with the rules of FILE (over the setting\n"
+        "          replace_list). A video without speech gets no file.\n"
         "burn      burns the subtitles of FILE (.srt, .ass, .ssa or .vtt) into a copy of VIDEO,\n"
         "          by default VIDEO.subtitled.mp4 beside it. Style defaults: --font Arial\n"
         "          --size 15 --spacing 0 --colour black --position bottom --mode karaoke.\n"
@@ -299,7 +307,12 @@ QString usage()
         "convert   reads the subtitles of INPUT (.srt, .ass, .ssa or .vtt, in any common\n"
         "          encoding) and writes them as UTF-8 to OUTPUT: SubRip for .srt, WebVTT for\n"
         "          .vtt, or for .ass the document burn would burn in the default style.\n"
-        "          Never over INPUT.\n"
+        "          --replace-list corrects the texts with the rules of FILE. Never over INPUT.\n"
+        "\n"
+        "A replace list holds one rule a line, 错词=>正词; \"re:\" before the left side makes\n"
+        "it a regular expression (\\1 on the right names its first group); lines starting\n"
+        "with # are comments. Rules apply in order; each run says how many replacements\n"
+        "it made, and a bad rule stops it before any work, naming the file and line.\n"
         "\n"
         "The encoding of a file that is not UTF-8, and entries or events left out, are\n"
         "reported as the subtitles are read.\n"

@@ -19,7 +19,8 @@ public:
 };
 
 // generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]
-//          [--audio-track N] [--normalize-loudness] [--timing seconds|precise] VIDEO...
+//          [--audio-track N] [--normalize-loudness] [--timing seconds|precise]
+//          [--replace-list FILE] VIDEO...
 struct GenerateRequest {
     QStringList videos; // absolute, in the order given
     QStringList given;  // the same videos as they were typed, for the lines
@@ -30,6 +31,7 @@ struct GenerateRequest {
     int audioTrack = 0;             // 1-based among the audio tracks; 0: the default-flagged one
     bool normalizeLoudness = false; // on top of the setting of the same name
     std::optional<SubtitleTiming> timing; // over the setting subtitle_timing; unset: the setting decides
+    QString replaceList; // absolute; over the setting replace_list; empty: the setting decides
 };
 
 // The window's controls as they stand when it opens: font Arial, size 15,
@@ -48,11 +50,12 @@ struct BurnRequest {
     ControlSnapshot controls = initialControls();
 };
 
-// convert INPUT OUTPUT [--overwrite]
+// convert INPUT OUTPUT [--overwrite] [--replace-list FILE]
 struct ConvertRequest {
     QString input;  // absolute
     QString output; // absolute; ends in .srt, .ass or .vtt (without case)
     bool overwrite = false;
+    QString replaceList; // absolute; empty: none
 };
 
 struct CommandRequest {

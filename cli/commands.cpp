@@ -6,6 +6,7 @@
 #include "jobend.h"
 #include "jobnotices.h"
 #include "outputguard.h"
+#include "replacelist.h"
 #include "subrip.h"
 #include "subtitlefile.h"
 #include "subtitleimport.h"
@@ -19,6 +20,7 @@
 #include <QHash>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Each video runs under the printer's line; the jobs' own code does the work.
@@ -64,6 +66,15 @@ bool runOne(CommandContext &context, const QString &label, const std::function<Q
     else
         context.printer.failed(end.message); // the jobs' messages name the cause, and what ffmpeg said first
     return end.done();
+}
+
+// How many replacements a list made, for the end of a summary line.
+QString replacementsSaid(const QString &list, int count)
+{
+    return QStringLiteral("; %1 %2 from %3")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("replacement") : QStringLiteral("replacements"))
+        .arg(QFileInfo(list).fileName());
 }
 
 } // namespace
@@ -129,9 +140,9 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
         if (text != nospeechnotice())
             notice(text);
     };
-    const GenerationResult result =
-        GenerationJob(context.transcoder, setup.recognition, stoppableSleeper(outlet.cancel), setup.sound, setup.timing)
-            .producttextmain(snapshot, outlet);
+    const GenerationResult result = GenerationJob(context.transcoder, setup.recognition, stoppableSleeper(outlet.cancel),
+                                                  setup.sound, setup.timing, setup.corrections)
+                                        .producttextmain(snapshot, outlet);
     if (!result.speech)
         return QStringLiteral("%1 (no speech found%2); nothing written")
             .arg(nospeechnotice(), result.track.isEmpty() ? QString() : QStringLiteral(" in ") + result.track);
@@ -146,7 +157,10 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
         SubRip::writefile(files.srt, result.rows);
     if (!files.ass.isEmpty())
         writeWhole(result.document, files.ass);
-    return QStringLiteral("wrote ") + files.all().join(QStringLiteral(" and ")) + from;
+    QString summary = QStringLiteral("wrote ") + files.all().join(QStringLiteral(" and ")) + from;
+    if (result.replacements)
+        summary += replacementsSaid(setup.corrections.replace_list, *result.replacements);
+    return summary;
 }
 
 } // namespace
@@ -158,6 +172,8 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
     setup.sound.audio_track = request.audioTrack;
     setup.sound.normalize_loudness = setup.sound.normalize_loudness || request.normalizeLoudness;
     setup.timing = request.timing.value_or(setup.timing);
+    if (!request.replaceList.isEmpty())
+        setup.corrections.replace_list = request.replaceList;
     const RecognitionSetup &recognition = setup.recognition;
     // The job checks these too, for each video; a malformed setting is said
     // once, before any work.
@@ -166,6 +182,14 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
     } catch (const std::exception &error) {
         context.printer.message(QStringLiteral("orvendel-subtitler: %1: %2")
                                     .arg(Settings::filePath(), QString::fromUtf8(error.what())));
+        return ExitStatus::failed;
+    }
+    // A bad rule is said once, before any recognition is paid for.
+    try {
+        if (!setup.corrections.replace_list.isEmpty())
+            ReplaceList::readfile(setup.corrections.replace_list);
+    } catch (const std::exception &error) {
+        context.printer.message(QStringLiteral("orvendel-subtitler: %1").arg(QString::fromUtf8(error.what())));
         return ExitStatus::failed;
     }
     // The output folder is made before any video's work: a paid
@@ -277,9 +301,18 @@ QString convertOne(const ConvertRequest &request, CommandContext &context)
     refuse(checkOutput(request.output, {{request.input}, true, request.overwrite}), [](const QString &path, int) {
         return QStringLiteral("%1 is the input file; it is never written over").arg(path);
     });
-    const SubtitleRows rows = importTelling(request.input, context);
-    writeSubtitleFile(request.output, rows, burninstyle(initialControls()));
-    return QStringLiteral("wrote ") + request.output;
+    // A bad rule stops the run before the input is read.
+    std::optional<ReplaceList> list;
+    if (!request.replaceList.isEmpty())
+        list = ReplaceList::readfile(request.replaceList);
+    SubtitleRows rows = importTelling(request.input, context);
+    QString said;
+    if (list)
+        said += replacementsSaid(request.replaceList, list->apply(rows));
+    // Rows the output's kind cannot hold are said, one line each.
+    for (const QString &reason : writeSubtitleFile(request.output, rows, burninstyle(initialControls())))
+        context.printer.note(QStringLiteral("left out ") + reason);
+    return QStringLiteral("wrote ") + request.output + said;
 }
 
 } // namespace

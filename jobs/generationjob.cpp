@@ -1,6 +1,7 @@
 #include "generationjob.h"
 
 #include "documenttext.h"
+#include "replacelist.h"
 
 #include "asrclient.h"
 #include "joberror.h"
@@ -11,6 +12,7 @@
 #include "workspace.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <iostream>
 #include <QVariant>
 #include <chrono>
@@ -61,6 +63,17 @@ VadSegmenter::DetectorFactory stoppableDetectors(const std::stop_token &stop)
     return [stop](int mode, int sampleRate) { return std::make_unique<StoppableDetector>(mode, sampleRate, stop); };
 }
 
+// The recognised texts corrected by the list; the gaps' blanks are not
+// recognised. Returns the replacements made.
+int correctvoices(Timeline &timeline, const ReplaceList &list)
+{
+    int count = 0;
+    for (TimelineEntry &entry : timeline)
+        if (entry.ifvoice == QLatin1String("true"))
+            count += list.apply(entry.text);
+    return count;
+}
+
 QList<TranscriptEntry> emptytexts(const QStringList &wavlist)
 {
     QList<TranscriptEntry> entries;
@@ -85,12 +98,13 @@ SubtitleStyle generationstyle(const ControlSnapshot &snapshot)
 }
 
 GenerationJob::GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper, SoundChoice sound,
-                             SubtitleTiming timing)
+                             SubtitleTiming timing, TextCorrections corrections)
     : m_transcoder(transcoder)
     , m_recognition(std::move(recognition))
     , m_sleeper(std::move(sleeper))
     , m_sound(sound)
     , m_timing(timing)
+    , m_corrections(std::move(corrections))
 {
 }
 
@@ -99,6 +113,9 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     // A malformed setting fails the job before it touches anything.
     const AsrSettings asr = parseAsrSettings(m_recognition.asr_host, QVariant(m_recognition.asr_credentials),
                                              m_recognition.asr_ca_file);
+    std::optional<ReplaceList> replaceList;
+    if (!m_corrections.replace_list.isEmpty())
+        replaceList = ReplaceList::readfile(m_corrections.replace_list);
     std::optional<AsrClient> client;
     if (asr.configured())
         client.emplace(asr, outlet.cancel);
@@ -171,6 +188,8 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     }
     outlet.setstage(QStringLiteral("writing the subtitles"));
     mergetexts(newlist, transcripts);
+    if (replaceList)
+        result.replacements = correctvoices(newlist, *replaceList);
     AssDocument::prodass(generationstyle(snapshot), newlist, m_timing);
     m_sleeper(pauseBeforeProgress);
     stopifcancelled(outlet.cancel);
@@ -186,9 +205,15 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     return result;
 }
 
+QString replacementsnotice(const QString &list, int replacements)
+{
+    return QStringLiteral("替换表 %1：替换了 %2 处").arg(QFileInfo(list).fileName()).arg(replacements);
+}
+
 GenerationSetup generationsetup(const AppSettings &settings)
 {
     GenerationSetup setup;
+    setup.corrections = TextCorrections{settings.replace_list, settings.output_script};
     setup.recognition = RecognitionSetup{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
     setup.sound.normalize_loudness = settings.normalize_loudness;
     setup.timing = settings.precise_timing ? SubtitleTiming::Precise : SubtitleTiming::Seconds;

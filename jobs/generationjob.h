@@ -7,6 +7,7 @@
 #include "waits.h"
 
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <QStringList>
@@ -25,13 +26,21 @@ struct SoundChoice {
     bool normalize_loudness = false; // evens out the loudness before the speech is looked for
 };
 
+// What is done to the recognised texts before the document is written: a
+// replace list, then a conversion between Simplified and Traditional.
+struct TextCorrections {
+    QString replace_list;  // a replace list file (replacelist.h); empty: none
+    QString output_script; // an OpenCC conversion (chinesescript.h); empty: none
+};
+
 // What a generation is made with, as the settings file gives it: the
-// service and keys, the loudness, the timing. The window takes it as it is,
+// service and keys, the loudness, the timing, the corrections. The window takes it as it is,
 // the command line with its options over it.
 struct GenerationSetup {
     RecognitionSetup recognition;
     SoundChoice sound; // the default-flagged track
     SubtitleTiming timing = SubtitleTiming::Seconds;
+    TextCorrections corrections;
 };
 GenerationSetup generationsetup(const AppSettings &settings);
 
@@ -43,7 +52,13 @@ struct GenerationResult {
     std::vector<std::pair<double, double>> heard; // the detector's stretches of speech, in seconds
     QByteArray document; // the generated document, as written to 字幕/final.ass
     SubtitleRows rows;   // the rows read back from it, as handed over through the outlet
+    // The replace list's replacements in the recognised texts; unset
+    // without a list.
+    std::optional<int> replacements;
 };
+
+// What the window's bar says of a replace list at generation.
+QString replacementsnotice(const QString &list, int replacements);
 
 // The style of the generated document: white on black, bottom centre, size
 // 22; font, spacing and mode from the snapshot.
@@ -56,14 +71,17 @@ class GenerationJob {
 public:
     // `timing` decides the rows' times: whole seconds with gap rows, or the
     // detector's times to the hundredth (see precisetimeline).
+    // `corrections` apply to the recognised texts, in the document and the
+    // rows alike.
     GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper = realSleeper(),
-                  SoundChoice sound = {}, SubtitleTiming timing = SubtitleTiming::Seconds);
+                  SoundChoice sound = {}, SubtitleTiming timing = SubtitleTiming::Seconds, TextCorrections corrections = {});
 
     // Throws on any failed step; a segment whose recognition fails only
     // gets the empty text. Before ffmpeg runs it refuses a file that cannot
     // be read or holds no sound track. When no speech is found it says
     // 未检测到语音 through the outlet's notice, hands over no rows and
-    // writes no document.
+    // writes no document. A replace list or a conversion that cannot be
+    // loaded fails the job before it touches anything.
     GenerationResult producttextmain(const ControlSnapshot &snapshot, const JobOutlet &outlet);
 
 private:
@@ -72,4 +90,5 @@ private:
     Sleeper m_sleeper;
     SoundChoice m_sound;
     SubtitleTiming m_timing;
+    TextCorrections m_corrections;
 };

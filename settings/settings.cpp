@@ -21,6 +21,8 @@ const auto kAsrCredentials = QStringLiteral("asr_credentials");
 const auto kAsrCaFile = QStringLiteral("asr_ca_file");
 const auto kNormalizeLoudness = QStringLiteral("normalize_loudness");
 const auto kSubtitleTiming = QStringLiteral("subtitle_timing");
+const auto kReplaceList = QStringLiteral("replace_list");
+const auto kOutputScript = QStringLiteral("output_script");
 
 QByteArray defaultFileText()
 {
@@ -31,6 +33,8 @@ QByteArray defaultFileText()
     text += "; asr_ca_file: an extra CA certificate file for the recognition service.\n";
     text += "; normalize_loudness: true evens out a quiet recording before the speech is looked for.\n";
     text += "; subtitle_timing: seconds (whole seconds, with blank rows between) or precise (to 1/100 s).\n";
+    text += "; replace_list: a file of 错词=>正词 lines applied to the recognised texts.\n";
+    text += "; output_script: empty, or s2t, t2s, s2tw, tw2s, s2hk, hk2s, s2twp or tw2sp (OpenCC).\n";
     text += "[General]\n";
     text += kFontDirectory.toUtf8() + '=' + d.font_directory.toUtf8() + '\n';
     text += kHomePageUrl.toUtf8() + '=' + d.home_page_url.toUtf8() + '\n';
@@ -39,6 +43,8 @@ QByteArray defaultFileText()
     text += kAsrCaFile.toUtf8() + '=' + d.asr_ca_file.toUtf8() + '\n';
     text += kNormalizeLoudness.toUtf8() + '=' + (d.normalize_loudness ? "true" : "false") + '\n';
     text += kSubtitleTiming.toUtf8() + '=' + (d.precise_timing ? "precise" : "seconds") + '\n';
+    text += kReplaceList.toUtf8() + '=' + d.replace_list.toUtf8() + '\n';
+    text += kOutputScript.toUtf8() + '=' + d.output_script.toUtf8() + '\n';
     return text;
 }
 
@@ -59,6 +65,7 @@ struct Key {
 QStringList credentialEntries(const QString &value);
 bool switchValue(const QString &value, const QString &key, const QString &path, int line);
 bool preciseTiming(const QString &value, const QString &key, const QString &path, int line);
+QString outputScript(const QString &value, const QString &key, const QString &path, int line);
 
 const QList<Key> &keys()
 {
@@ -72,6 +79,9 @@ const QList<Key> &keys()
          [](AppSettings &s, const Value &v) { s.normalize_loudness = switchValue(v.text, v.key, v.path, v.line); }},
         {kSubtitleTiming,
          [](AppSettings &s, const Value &v) { s.precise_timing = preciseTiming(v.text, v.key, v.path, v.line); }},
+        {kReplaceList, [](AppSettings &s, const Value &v) { s.replace_list = v.text; }},
+        {kOutputScript,
+         [](AppSettings &s, const Value &v) { s.output_script = outputScript(v.text, v.key, v.path, v.line); }},
     };
     return table;
 }
@@ -121,6 +131,14 @@ bool preciseTiming(const QString &value, const QString &key, const QString &path
     fail(path, line, QStringLiteral("%1 is either seconds or precise").arg(key));
 }
 
+// Empty, or one of OpenCC's conversions, as written.
+QString outputScript(const QString &value, const QString &key, const QString &path, int line)
+{
+    if (value.isEmpty() || outputScripts().contains(value))
+        return value;
+    fail(path, line, QStringLiteral("%1 is empty or one of %2").arg(key, outputScripts().join(QStringLiteral(", "))));
+}
+
 QStringList credentialEntries(const QString &value)
 {
     if (value.isEmpty())
@@ -150,6 +168,13 @@ QStringList knownKeys()
     for (const Key &key : keys())
         names << key.name;
     return names;
+}
+
+QStringList outputScripts()
+{
+    // OpenCC's configuration names (Debian's libopencc-data).
+    return {QStringLiteral("s2t"),  QStringLiteral("t2s"),  QStringLiteral("s2tw"),  QStringLiteral("tw2s"),
+            QStringLiteral("s2hk"), QStringLiteral("hk2s"), QStringLiteral("s2twp"), QStringLiteral("tw2sp")};
 }
 
 void pinFilePath()
@@ -256,6 +281,7 @@ AppSettings load(const QString &path)
     const QString folder = QFileInfo(path).absolutePath();
     settings.font_directory = fromFolder(folder, settings.font_directory);
     settings.asr_ca_file = fromFolder(folder, settings.asr_ca_file);
+    settings.replace_list = fromFolder(folder, settings.replace_list);
     return settings;
 }
 

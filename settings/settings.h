@@ -14,6 +14,8 @@ struct AppSettings {
     QString asr_ca_file;         // an extra CA file for the recognition client
     bool normalize_loudness = false; // even out a quiet sound track before the speech is looked for
     bool precise_timing = false;     // subtitle_timing=precise: rows to the hundredth of a second, no gap rows
+    QString replace_list;  // a replace list applied to the recognised texts; empty: none
+    QString output_script; // an OpenCC conversion of the recognised texts (s2t, s2twp, ...); empty: none
 
     // What the file holds that the program does not read (a mistyped key),
     // one line each naming the file, the line and the keys it knows.
@@ -40,7 +42,8 @@ inline constexpr qsizetype maxValueChars = 64 * 1024;
 // LF or CR LF line ends, "key=value" lines whose value is taken verbatim
 // after the first "=" with the blanks around it trimmed (";", "#", "=",
 // "%" and quotes inside a value are part of it; normalize_loudness is true
-// or false, subtitle_timing seconds or precise), whole-line comments
+// or false, subtitle_timing seconds or precise, output_script empty or one of
+// outputScripts()), whole-line comments
 // starting with ";" or "#", and section headers, of which only [General]
 // (or no section at all) holds the program's keys. Throws SettingsError
 // naming `path` and the line on text that is not UTF-8, a NUL, a line that
@@ -51,6 +54,10 @@ AppSettings parse(const QByteArray &text, const QString &path);
 
 // The keys the program reads, in the order the default file lists them.
 QStringList knownKeys();
+
+// The values output_script takes besides the empty one: OpenCC's
+// conversions between Simplified and Traditional Chinese.
+QStringList outputScripts();
 
 // Makes a relative ORVENDEL_SETTINGS absolute against the current directory,
 // so that it names the same file once the program has moved to its working
@@ -65,7 +72,7 @@ QString filePath();
 bool createDefaultFile(const QString &path);
 
 // Reads `path`, creating it first when missing (whole or not at all, readable
-// by its owner only). Relative font_directory and asr_ca_file values are
+// by its owner only). Relative font_directory, asr_ca_file and replace_list values are
 // taken from the settings file's own folder.
 AppSettings load(const QString &path);
 

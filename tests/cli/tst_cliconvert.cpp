@@ -62,6 +62,9 @@ private slots:
     void fullDiskKeepsTheEarlierOutput();
     void unreadableInputs_data();
     void unreadableInputs();
+    void textOptions_data();
+    void textOptions();
+    void leftOutRowsAreSaid();
 };
 
 void TestCliConvert::converts_data()
@@ -121,6 +124,82 @@ void TestCliConvert::converts_data()
                                                      QStringLiteral("字幕"), true))
                .toUtf8()
         << QStringList{};
+}
+
+const QByteArray threeRows = "1\n00:00:01,000 --> 00:00:02,000\n这个软件很好用\n\n2\n00:00:02,500 --> 00:00:04,000\n"
+                             "鼠标和内存\n\n3\n00:00:04,000 --> 00:00:05,000\n京动的软件\n\n";
+
+void TestCliConvert::textOptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("list"); // media/fixes.txt
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("written"); // none: no output
+    QTest::addColumn<QString>("line");       // the input's last line, after "talk.srt: "
+
+    QTest::newRow("a replace list") << args({"--replace-list", "../media/fixes.txt"})
+                                    << QByteArray("# 常见错词\n京动=>京东\nre:(软|硬)件=>\\1体\n") << 0
+                                    << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n这个软体很好用\n\n2\n00:00:02,500 --> 00:00:04,000\n"
+                                                  "鼠标和内存\n\n3\n00:00:04,000 --> 00:00:05,000\n京东的软体\n\n")
+                                    << QStringLiteral("wrote %1; 3 replacements from fixes.txt");
+    QTest::newRow("a list that changes nothing") << args({"--replace-list=../media/fixes.txt"}) << QByteArray("错词=>正词\n") << 0
+                                                 << threeRows << QStringLiteral("wrote %1; 0 replacements from fixes.txt");
+    QTest::newRow("a bad rule") << args({"--replace-list", "../media/fixes.txt"}) << QByteArray("京动=>京东\n京东\n") << 1
+                                << QByteArray()
+                                << QStringLiteral("failed: %2, line 2: no \"=>\" in \"京东\": write a rule as 错词=>正词");
+    QTest::newRow("no such list") << args({"--replace-list", "../media/none.txt"}) << QByteArray() << 1 << QByteArray()
+                                  << QStringLiteral("failed: cannot read %3: No such file or directory");
+}
+
+// The options that change the texts or times work on the rows between
+// reading and writing; one that cannot be used stops before anything is
+// written.
+void TestCliConvert::textOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, list);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, line);
+    clitest::Sandbox box;
+    QVERIFY(box.isValid());
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/talk.srt")), threeRows));
+    if (!list.isEmpty())
+        QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/fixes.txt")), list));
+    const QString output = box.path(QStringLiteral("media/out.srt"));
+
+    const clitest::RunResult result =
+        box.run(QStringList{QStringLiteral("convert"), QStringLiteral("../media/talk.srt"), QStringLiteral("../media/out.srt")}
+                + options);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.describe()));
+    const QStringList lines = clitest::linesOf(result.err);
+    QCOMPARE(lines.value(lines.size() - 2),
+             QStringLiteral("talk.srt: ")
+                 + QString(line).replace(QLatin1String("%1"), output)
+                       .replace(QLatin1String("%2"), box.path(QStringLiteral("media/fixes.txt")))
+                       .replace(QLatin1String("%3"), box.path(QStringLiteral("media/none.txt"))));
+    if (written.isNull())
+        QVERIFY(!QFileInfo::exists(output));
+    else
+        QCOMPARE(testsupport::readAll(output), written);
+    QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/talk.srt"))), threeRows);
+}
+
+// Rows WebVTT cannot hold are written nowhere without a word.
+void TestCliConvert::leftOutRowsAreSaid()
+{
+    clitest::Sandbox box;
+    QVERIFY(box.isValid());
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/talk.srt")),
+                                  "1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:05,000 --> 00:00:03,000\nb\n"));
+    const clitest::RunResult result = box.run(args({"convert", "../media/talk.srt", "../media/talk.vtt"}));
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/talk.vtt"))), QByteArray("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\na\n"));
+    QCOMPARE(clitest::linesOf(result.err),
+             (QStringList{QStringLiteral("talk.srt: row 2 ends before it starts"),
+                          QStringLiteral("talk.srt: warning: left out row 2 of the table: it ends at 00:00:03.00, not after its start "
+                                         "00:00:05.00; a WebVTT cue must end after it starts"),
+                          QStringLiteral("talk.srt: wrote ") + box.path(QStringLiteral("media/talk.vtt")), QString()}));
 }
 
 void TestCliConvert::converts()

@@ -114,6 +114,9 @@ private slots:
     void theAudioTrackIsSaid();
     void timingChoosesTheRows_data();
     void timingChoosesTheRows();
+    void correctionsOfTheTexts_data();
+    void correctionsOfTheTexts();
+    void badReplaceListStopsBeforeAnyWork();
 
 private:
     // A sandbox whose settings point at the scripted service.
@@ -590,6 +593,67 @@ void TestCliGenerate::timingChoosesTheRows()
     QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
     QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/talk.srt"))), precise ? m_preciseSrt : m_srt);
     QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/talk.ass"))), precise ? m_preciseAss : m_ass);
+}
+
+void TestCliGenerate::correctionsOfTheTexts_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("settings"); // more lines of the settings file
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("said"); // what ends the video's line after the files
+
+    const QStringList corrected{QStringLiteral("各位好"), QStringLiteral("今天我们来聊聊【字幕】怎么做"), QStringLiteral("谢谢")};
+    QTest::newRow("--replace-list") << args({"--replace-list", "../lists/fixes.txt"}) << QByteArray() << corrected
+                                    << QStringLiteral("; 2 replacements from fixes.txt");
+    QTest::newRow("replace_list, from the settings file's folder")
+        << QStringList() << QByteArray("replace_list=lists/fixes.txt\n") << corrected << QStringLiteral("; 2 replacements from fixes.txt");
+    QTest::newRow("--replace-list over replace_list")
+        << args({"--replace-list=../lists/other.txt"}) << QByteArray("replace_list=lists/fixes.txt\n")
+        << QStringList{shown.at(0), shown.at(1), QStringLiteral("多谢")} << QStringLiteral("; 1 replacement from other.txt");
+}
+
+// The recognised texts are corrected before both files are written, and the
+// video's line says how many replacements were made.
+void TestCliGenerate::correctionsOfTheTexts()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, said);
+    clitest::Sandbox box;
+    QVERIFY(prepare(box, settings));
+    QVERIFY(QDir().mkpath(box.path(QStringLiteral("lists"))));
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("lists/fixes.txt")), "大家=>各位\nre:(字幕)=>【\\1】\n"));
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("lists/other.txt")), "# 另一个表\n谢谢=>多谢\n"));
+
+    const clitest::RunResult result = box.run(QStringList{QStringLiteral("generate"), QStringLiteral("--format"),
+                                                          QStringLiteral("both")}
+                                              + options + QStringList{QStringLiteral("../media/talk.mp4")});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    const jobtest::GeneratedDocument expected =
+        jobtest::expectedGeneration(m_segments.times, texts, QStringLiteral("Arial"), 0, true);
+    QCOMPARE(QString::fromUtf8(testsupport::readAll(box.path(QStringLiteral("media/talk.ass")))), expected.document);
+    QCOMPARE(testsupport::readAll(box.path(QStringLiteral("media/talk.srt"))), SubRip::document(expected.rows));
+    const QString written = QStringLiteral("../media/talk.mp4: wrote %1 and %2")
+                                .arg(box.path(QStringLiteral("media/talk.srt")), box.path(QStringLiteral("media/talk.ass")));
+    QVERIFY2(clitest::linesOf(result.err).contains(written + said), qPrintable(result.describe()));
+}
+
+// A bad rule is said with its file and line before any video is worked on.
+void TestCliGenerate::badReplaceListStopsBeforeAnyWork()
+{
+    clitest::Sandbox box;
+    QVERIFY(prepare(box, "replace_list=fixes.txt\n"));
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("fixes.txt")), "大家=>各位\nre:(字幕=>x\n"));
+    const clitest::RunResult result = box.run(args({"generate", "../media/talk.mp4"}));
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(clitest::linesOf(result.err),
+             (QStringList{QStringLiteral("orvendel-subtitler: %1, line 2: the regular expression \"(字幕\" is invalid: missing "
+                                         "closing parenthesis (at character 4)")
+                              .arg(box.path(QStringLiteral("fixes.txt"))),
+                          QString()}));
+    QCOMPARE(m_server->requestCount(), 0);
+    QCOMPARE(jobtest::folderEntries(box.media()), QStringList{QStringLiteral("talk.mp4")});
 }
 
 QTEST_GUILESS_MAIN(TestCliGenerate)

@@ -18,6 +18,7 @@ const QStringList syntax = {
     QStringLiteral("[--font NAME] [--size 1-50] [--spacing 0-10]"),
     QStringLiteral("[--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]"),
     QStringLiteral("orvendel-subtitler convert INPUT OUTPUT [--overwrite]"),
+    QStringLiteral("[--replace-list FILE]"),
     QStringLiteral("orvendel-subtitler --help | --version"),
 };
 
@@ -88,6 +89,8 @@ void TestCliUsage::usageErrors_data()
     row("convert with three files", {"convert", "a.srt", "b.srt", "c.srt"}, "3 files");
     row("convert to another kind of file", {"convert", "talk.srt", "talk.sub"}, "talk.sub");
     row("convert to SSA", {"convert", "talk.srt", "talk.ssa"}, ".ass");
+    row("a replace list given to burn", burnWith({"--replace-list", "fixes.txt"}), "--replace-list");
+    row("an empty replace list", {"convert", "a.srt", "b.srt", "--replace-list="}, "--replace-list");
     row("option of another command to convert", {"convert", "--format", "srt", "a.srt", "b.ass"}, "--format");
     row("unknown command", {"frobnicate", "talk.mp4"}, "frobnicate");
     row("mistyped command", {"genrate", "talk.mp4"}, "genrate");

@@ -119,6 +119,10 @@ private slots:
     void spokenVideoBecomesDocumentAndRows();
     void preciseRowsFollowTheSegments_data();
     void preciseRowsFollowTheSegments();
+    void correctionsApplyToTheRecognisedTexts_data();
+    void correctionsApplyToTheRecognisedTexts();
+    void badCorrectionsStopBeforeAnything_data();
+    void badCorrectionsStopBeforeAnything();
     void malformedSettingsStopBeforeAnything_data();
     void malformedSettingsStopBeforeAnything();
     void withoutCredentialsTimesStayEmpty_data();
@@ -338,6 +342,105 @@ void TestGenerationJob::preciseRowsFollowTheSegments()
     QCOMPARE(rows, expected.rows);
     QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), expected.document);
     QCOMPARE(rows, AssDocument::readassfile(Workspace::finalAssPath()));
+}
+
+void TestGenerationJob::correctionsApplyToTheRecognisedTexts_data()
+{
+    QTest::addColumn<QByteArray>("list"); // none: no list
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("replacements"); // -1: none said
+
+    QTest::newRow("a replace list, rules in order, a reference")
+        << QByteArray("# 识别常错的词\n大家=>各位\nre:(字幕)=>【\\1】\n各位好=>各位晚上好\n谢谢=>多谢\n") << QString()
+        << QStringList{QStringLiteral("各位晚上好"), QStringLiteral("今天我们来聊聊【字幕】怎么做"), QStringLiteral("多谢")} << 4;
+    QTest::newRow("a list that finds nothing") << QByteArray("京动=>京东\n") << QString() << shown << 0;
+}
+
+// The list's rules go over the recognised texts before the document is
+// written, so that the document, its long lines' pieces and the rows agree.
+void TestGenerationJob::correctionsApplyToTheRecognisedTexts()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, script);
+    QFETCH(QStringList, texts);
+    QFETCH(int, replacements);
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    TextCorrections corrections;
+    corrections.output_script = script;
+    if (!list.isNull()) {
+        corrections.replace_list = dir.filePath(QStringLiteral("替换表.txt"));
+        QVERIFY(testsupport::writeAll(corrections.replace_list, list));
+    }
+
+    Transcoder transcoder;
+    jobtest::OutletRecorder recorder;
+    jobtest::WaitLog waits;
+    GenerationJob job(transcoder, recognition(), waits.sleeper(), SoundChoice{}, SubtitleTiming::Seconds, corrections);
+    GenerationResult result;
+    try {
+        result = job.producttextmain(snapshotFor(m_threePhrases.video, karaokeMode), recorder.outlet());
+    } catch (const std::exception &error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(result.replacements.value_or(-1), replacements);
+    const jobtest::GeneratedDocument expected = jobtest::expectedGeneration(
+        jobtest::segmentTimes(Workspace::newDirName() + QStringLiteral("/talk.wav")), texts, font, 3, true);
+    QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), expected.document);
+    QCOMPARE(recorder.rowsSent().size(), 1);
+    QCOMPARE(recorder.rowsSent().first(), expected.rows);
+    QCOMPARE(QString::fromUtf8(result.document), expected.document);
+    if (replacements >= 0)
+        QCOMPARE(replacementsnotice(corrections.replace_list, replacements),
+                 QStringLiteral("替换表 替换表.txt：替换了 %1 处").arg(replacements));
+}
+
+void TestGenerationJob::badCorrectionsStopBeforeAnything_data()
+{
+    QTest::addColumn<QByteArray>("list"); // none: a list that is not there
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("failure"); // %1: the list's path
+
+    QTest::newRow("a rule without =>") << QByteArray("大家=>各位\n谢谢 多谢\n") << QString()
+                                       << QStringLiteral("%1, line 2: no \"=>\" in \"谢谢 多谢\": write a rule as 错词=>正词");
+    QTest::newRow("an invalid regular expression")
+        << QByteArray("re:[a-=>b\n") << QString()
+        << QStringLiteral("%1, line 1: the regular expression \"[a-\" is invalid: missing terminating ] for character class (at "
+                          "character 4)");
+    QTest::newRow("no such list") << QByteArray() << QString() << QStringLiteral("cannot read %1: No such file or directory");
+}
+
+// A list or conversion that cannot be used fails the job before it touches
+// the working folders or the service.
+void TestGenerationJob::badCorrectionsStopBeforeAnything()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, script);
+    QFETCH(QString, failure);
+    testsupport::WorkDir dir;
+    Workspace::resetworkspace();
+    QVERIFY(testsupport::writeAll(Workspace::finalAssPath(), "[Script Info]\n"));
+    TextCorrections corrections;
+    corrections.output_script = script;
+    if (!failure.contains(QLatin1String("%1")) && list.isNull()) {
+        // the conversion alone is at fault
+    } else {
+        corrections.replace_list = dir.filePath(QStringLiteral("fixes.txt"));
+        if (!list.isNull())
+            QVERIFY(testsupport::writeAll(corrections.replace_list, list));
+    }
+
+    Transcoder transcoder;
+    jobtest::WaitLog waits;
+    GenerationJob job(transcoder, recognition(), waits.sleeper(), SoundChoice{}, SubtitleTiming::Seconds, corrections);
+    jobtest::OutletRecorder recorder;
+    const QString said = runJob(job, snapshotFor(m_threePhrases.video, karaokeMode), recorder.outlet());
+    QCOMPARE(said, failure.contains(QLatin1String("%1")) ? failure.arg(corrections.replace_list) : failure);
+    QVERIFY(recorder.journal().isEmpty());
+    QVERIFY(waits.waits().isEmpty());
+    QCOMPARE(m_server->requestCount(), 0);
+    QCOMPARE(testsupport::readAll(Workspace::finalAssPath()), QByteArray("[Script Info]\n"));
 }
 
 void TestGenerationJob::malformedSettingsStopBeforeAnything_data()

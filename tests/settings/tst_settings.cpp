@@ -32,6 +32,7 @@ private slots:
     void badFilesFailWithTheLine();
     void normalizeLoudnessIsASwitch_data();
     void normalizeLoudnessIsASwitch();
+    void outputScriptIsAConversion();
     void subtitleTimingIsSecondsOrPrecise_data();
     void subtitleTimingIsSecondsOrPrecise();
 };
@@ -81,7 +82,7 @@ void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
     QStringList keys = raw.allKeys();
     keys.sort();
     QCOMPARE(keys, (QStringList{"asr_ca_file", "asr_credentials", "asr_host", "font_directory", "home_page_url",
-                                "normalize_loudness", "subtitle_timing"}));
+                                "normalize_loudness", "output_script", "replace_list", "subtitle_timing"}));
     QVERIFY(testsupport::readAll(path).contains("\nsubtitle_timing=seconds\n"));
 
     const AppSettings d = Settings::defaults();
@@ -92,6 +93,8 @@ void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
     QCOMPARE(loaded.asr_ca_file, QString());
     QCOMPARE(loaded.normalize_loudness, false);
     QCOMPARE(loaded.precise_timing, false);
+    QCOMPARE(loaded.replace_list, QString());
+    QCOMPARE(loaded.output_script, QString());
 }
 
 void SettingsTest::existingFileIsNotRewritten()
@@ -183,7 +186,7 @@ void SettingsTest::relativePathsMeanTheirFolders()
     QVERIFY(work.isValid());
     QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("conf/fonts"))));
     QVERIFY(testsupport::writeAll(work.filePath(QStringLiteral("conf/my.ini")),
-                                  "[General]\nfont_directory=fonts\nasr_ca_file=../ca/根.pem\n"));
+                                  "[General]\nfont_directory=fonts\nasr_ca_file=../ca/根.pem\nreplace_list=替换表.txt\n"));
     qputenv("ORVENDEL_SETTINGS", "conf/my.ini");
     Settings::pinFilePath();
     const QString elsewhere = work.filePath(QStringLiteral("elsewhere"));
@@ -195,6 +198,7 @@ void SettingsTest::relativePathsMeanTheirFolders()
     QCOMPARE(Settings::filePath(), work.filePath(QStringLiteral("conf/my.ini")));
     QCOMPARE(loaded.font_directory, work.filePath(QStringLiteral("conf/fonts")));
     QCOMPARE(loaded.asr_ca_file, work.filePath(QStringLiteral("ca/根.pem")));
+    QCOMPARE(loaded.replace_list, work.filePath(QStringLiteral("conf/替换表.txt")));
     QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/conf/my.ini")));
 }
 
@@ -354,6 +358,10 @@ void SettingsTest::badFilesFailWithTheLine_data()
         << QByteArray("[General]\nsubtitle_timing=exact\n") << ", line 2: subtitle_timing is either seconds or precise";
     QTest::newRow("subtitle_timing empty")
         << QByteArray("subtitle_timing=\n") << ", line 1: subtitle_timing is either seconds or precise";
+    QTest::newRow("output_script not a conversion")
+        << QByteArray("[General]\noutput_script=traditional\n")
+        << ", line 2: output_script is empty or one of s2t, t2s, s2tw, tw2s, s2hk, hk2s, s2twp, tw2sp";
+    QTest::newRow("output_script in capitals") << QByteArray("output_script=S2T\n") << ", line 1: output_script is empty or one of";
     QTest::newRow("a file of 2 MB") << QByteArray(";" + QByteArray(2 * 1024 * 1024, 'x') + "\n") << " is larger than 1048576 bytes";
 }
 
@@ -410,6 +418,15 @@ void SettingsTest::subtitleTimingIsSecondsOrPrecise()
     QFETCH(QByteArray, text);
     QFETCH(bool, precise);
     QCOMPARE(Settings::parse(text, QStringLiteral("s.ini")).precise_timing, precise);
+}
+
+void SettingsTest::outputScriptIsAConversion()
+{
+    QCOMPARE(Settings::parse("[General]\nasr_host=a\n", QStringLiteral("s.ini")).output_script, QString());
+    QCOMPARE(Settings::parse("output_script=\n", QStringLiteral("s.ini")).output_script, QString());
+    for (const QString &name : Settings::outputScripts())
+        QCOMPARE(Settings::parse("output_script = " + name.toUtf8() + " \n", QStringLiteral("s.ini")).output_script, name);
+    QCOMPARE(Settings::outputScripts().size(), 8);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)
