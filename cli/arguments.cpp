@@ -1,5 +1,8 @@
 #include "arguments.h"
 
+#include "chinesescript.h"
+#include "subtitleserror.h"
+#include "timeshift.h"
 #include "subtitlefile.h"
 
 #include <QCommandLineOption>
@@ -83,6 +86,14 @@ int number(const QString &option, const QString &value, int lowest, int highest)
     return parsed;
 }
 
+// One of OpenCC's conversions, by its name.
+QString scriptName(const QString &value)
+{
+    if (!ScriptConverter::names().contains(value))
+        throw UsageError(QStringLiteral("--script \"%1\": choose one of %2").arg(value, ScriptConverter::names().join(QLatin1Char('|'))));
+    return value;
+}
+
 QString nonEmpty(const QString &option, const QString &value)
 {
     if (value.isEmpty())
@@ -128,19 +139,21 @@ struct Options {
     QCommandLineOption normalizeLoudness{QStringLiteral("normalize-loudness")};
     QCommandLineOption timing{QStringLiteral("timing"), QString(), QStringLiteral("seconds|precise")};
     QCommandLineOption replaceList{QStringLiteral("replace-list"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption script{QStringLiteral("script"), QString(), QStringLiteral("NAME")};
+    QCommandLineOption shift{QStringLiteral("shift"), QString(), QStringLiteral("SECONDS")};
 
     QList<QCommandLineOption> all() const
     {
         return {help,     version, format,  outputDir, overwrite, subtitles,  output,
                 font,     size,    spacing, colour,    position,  mode,       audioTrack,
-                normalizeLoudness, timing, replaceList};
+                normalizeLoudness, timing, replaceList, script, shift};
     }
     QList<QCommandLineOption> of(const QString &command) const
     {
         if (command == generateCommand)
-            return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing, replaceList};
+            return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing, replaceList, script};
         if (command == convertCommand)
-            return {help, overwrite, replaceList};
+            return {help, overwrite, replaceList, script, shift};
         return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode};
     }
 };
@@ -188,6 +201,8 @@ GenerateRequest generateRequest(const QCommandLineParser &parser, const Options 
         request.timing = timing(parser.value(options.timing));
     if (parser.isSet(options.replaceList))
         request.replaceList = absolute(nonEmpty(QStringLiteral("replace-list"), parser.value(options.replaceList)), current);
+    if (parser.isSet(options.script))
+        request.script = scriptName(parser.value(options.script));
 
     if (videos.isEmpty())
         throw UsageError(QStringLiteral("generate needs at least one VIDEO"));
@@ -253,6 +268,15 @@ ConvertRequest convertRequest(const QCommandLineParser &parser, const Options &o
     request.overwrite = parser.isSet(options.overwrite);
     if (parser.isSet(options.replaceList))
         request.replaceList = absolute(nonEmpty(QStringLiteral("replace-list"), parser.value(options.replaceList)), current);
+    if (parser.isSet(options.script))
+        request.script = scriptName(parser.value(options.script));
+    if (parser.isSet(options.shift)) {
+        try {
+            request.shiftMs = shiftmillis(parser.value(options.shift));
+        } catch (const SubtitlesError &error) {
+            throw UsageError(QStringLiteral("--shift: %1").arg(QString::fromUtf8(error.what())));
+        }
+    }
     return request;
 }
 
@@ -279,13 +303,13 @@ QString usage()
         "  orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]\n"
         "                              [--audio-track N] [--normalize-loudness]\n"
         "                              [--timing seconds|precise] VIDEO...\n"
-        "                              [--replace-list FILE]\n"
+        "                              [--replace-list FILE] [--script NAME]\n"
         "  orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]\n"
         "                          [--font NAME] [--size 1-50] [--spacing 0-10]\n"
         "                          [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
         "                          VIDEO\n"
         "  orvendel-subtitler convert INPUT OUTPUT [--overwrite]\n"
-        "                             [--replace-list FILE]\n"
+        "                             [--replace-list FILE] [--script NAME] [--shift SECONDS]\n"
         "  orvendel-subtitler --help | --version\n"
         "  orvendel-subtitler                  (no arguments: open the window)\n"
         "\n"
@@ -299,7 +323,9 @@ QString usage()
         "          times to whole seconds, with blank rows in the pauses. Without it the\n"
         "          setting subtitle_timing decides (seconds by default). --replace-list\n"
         "          corrects the recognised texts with the rules of FILE (over the setting\n"
-        "          replace_list). A video without speech gets no file.\n"
+        "          replace_list); --script converts them between Simplified and Traditional\n"
+        "          Chinese after that (over the setting output_script). A video without\n"
+        "          speech gets no file.\n"
         "burn      burns the subtitles of FILE (.srt, .ass, .ssa or .vtt) into a copy of VIDEO,\n"
         "          by default VIDEO.subtitled.mp4 beside it. Style defaults: --font Arial\n"
         "          --size 15 --spacing 0 --colour black --position bottom --mode karaoke.\n"
@@ -307,7 +333,13 @@ QString usage()
         "convert   reads the subtitles of INPUT (.srt, .ass, .ssa or .vtt, in any common\n"
         "          encoding) and writes them as UTF-8 to OUTPUT: SubRip for .srt, WebVTT for\n"
         "          .vtt, or for .ass the document burn would burn in the default style.\n"
-        "          --replace-list corrects the texts with the rules of FILE. Never over INPUT.\n"
+        "          --replace-list corrects the texts with the rules of FILE, then --script\n"
+        "          converts them; --shift moves every row by SECONDS (to 1/100 s; -1.5 is\n"
+        "          earlier), refused whole if a row would start before 0. Never over INPUT.\n"
+        "\n"
+        "--script NAME is an OpenCC conversion: s2t (Simplified to Traditional), t2s,\n"
+        "s2tw and tw2s (Taiwan), s2hk and hk2s (Hong Kong), s2twp and tw2sp (Taiwan with\n"
+        "its words: 软件 becomes 軟體).\n"
         "\n"
         "A replace list holds one rule a line, 错词=>正词; \"re:\" before the left side makes\n"
         "it a regular expression (\\1 on the right names its first group); lines starting\n"

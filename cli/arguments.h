@@ -20,7 +20,7 @@ public:
 
 // generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]
 //          [--audio-track N] [--normalize-loudness] [--timing seconds|precise]
-//          [--replace-list FILE] VIDEO...
+//          [--replace-list FILE] [--script NAME] VIDEO...
 struct GenerateRequest {
     QStringList videos; // absolute, in the order given
     QStringList given;  // the same videos as they were typed, for the lines
@@ -32,6 +32,7 @@ struct GenerateRequest {
     bool normalizeLoudness = false; // on top of the setting of the same name
     std::optional<SubtitleTiming> timing; // over the setting subtitle_timing; unset: the setting decides
     QString replaceList; // absolute; over the setting replace_list; empty: the setting decides
+    std::optional<QString> script; // an OpenCC conversion over the setting output_script
 };
 
 // The window's controls as they stand when it opens: font Arial, size 15,
@@ -50,12 +51,15 @@ struct BurnRequest {
     ControlSnapshot controls = initialControls();
 };
 
-// convert INPUT OUTPUT [--overwrite] [--replace-list FILE]
+// convert INPUT OUTPUT [--overwrite] [--replace-list FILE] [--script NAME]
+//         [--shift SECONDS]
 struct ConvertRequest {
     QString input;  // absolute
     QString output; // absolute; ends in .srt, .ass or .vtt (without case)
     bool overwrite = false;
     QString replaceList; // absolute; empty: none
+    QString script;      // an OpenCC conversion; empty: none
+    std::optional<qint64> shiftMs; // every row moved by this much, in whole hundredths
 };
 
 struct CommandRequest {

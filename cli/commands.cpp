@@ -2,6 +2,7 @@
 
 #include "asrsettings.h"
 #include "burninjob.h"
+#include "chinesescript.h"
 #include "generationjob.h"
 #include "jobend.h"
 #include "jobnotices.h"
@@ -10,6 +11,7 @@
 #include "subrip.h"
 #include "subtitlefile.h"
 #include "subtitleimport.h"
+#include "timeshift.h"
 #include "waits.h"
 #include "wholefile.h"
 #include "workspace.h"
@@ -174,6 +176,8 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
     setup.timing = request.timing.value_or(setup.timing);
     if (!request.replaceList.isEmpty())
         setup.corrections.replace_list = request.replaceList;
+    if (request.script)
+        setup.corrections.output_script = *request.script;
     const RecognitionSetup &recognition = setup.recognition;
     // The job checks these too, for each video; a malformed setting is said
     // once, before any work.
@@ -184,10 +188,13 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
                                     .arg(Settings::filePath(), QString::fromUtf8(error.what())));
         return ExitStatus::failed;
     }
-    // A bad rule is said once, before any recognition is paid for.
+    // A bad rule or a missing dictionary is said once, before any
+    // recognition is paid for.
     try {
         if (!setup.corrections.replace_list.isEmpty())
             ReplaceList::readfile(setup.corrections.replace_list);
+        if (!setup.corrections.output_script.isEmpty())
+            ScriptConverter(setup.corrections.output_script);
     } catch (const std::exception &error) {
         context.printer.message(QStringLiteral("orvendel-subtitler: %1").arg(QString::fromUtf8(error.what())));
         return ExitStatus::failed;
@@ -305,10 +312,21 @@ QString convertOne(const ConvertRequest &request, CommandContext &context)
     std::optional<ReplaceList> list;
     if (!request.replaceList.isEmpty())
         list = ReplaceList::readfile(request.replaceList);
+    std::optional<ScriptConverter> script;
+    if (!request.script.isEmpty())
+        script.emplace(request.script);
     SubtitleRows rows = importTelling(request.input, context);
     QString said;
     if (list)
         said += replacementsSaid(request.replaceList, list->apply(rows));
+    if (script) {
+        const int changed = script->convert(rows);
+        said += QStringLiteral("; %1 %2 converted by %3").arg(changed).arg(changed == 1 ? QStringLiteral("row") : QStringLiteral("rows"), request.script);
+    }
+    if (request.shiftMs) {
+        rows = shiftedrows(rows, *request.shiftMs);
+        said += QStringLiteral("; every row moved by ") + shifttext(*request.shiftMs);
+    }
     // Rows the output's kind cannot hold are said, one line each.
     for (const QString &reason : writeSubtitleFile(request.output, rows, burninstyle(initialControls())))
         context.printer.note(QStringLiteral("left out ") + reason);

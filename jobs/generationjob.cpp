@@ -1,6 +1,7 @@
 #include "generationjob.h"
 
 #include "documenttext.h"
+#include "chinesescript.h"
 #include "replacelist.h"
 
 #include "asrclient.h"
@@ -116,6 +117,9 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     std::optional<ReplaceList> replaceList;
     if (!m_corrections.replace_list.isEmpty())
         replaceList = ReplaceList::readfile(m_corrections.replace_list);
+    std::optional<ScriptConverter> script;
+    if (!m_corrections.output_script.isEmpty())
+        script.emplace(m_corrections.output_script);
     std::optional<AsrClient> client;
     if (asr.configured())
         client.emplace(asr, outlet.cancel);
@@ -188,8 +192,13 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     }
     outlet.setstage(QStringLiteral("writing the subtitles"));
     mergetexts(newlist, transcripts);
+    // The list's rules are written for the recognised script; the
+    // conversion comes after them.
     if (replaceList)
         result.replacements = correctvoices(newlist, *replaceList);
+    if (script)
+        for (TimelineEntry &entry : newlist)
+            entry.text = script->convert(entry.text);
     AssDocument::prodass(generationstyle(snapshot), newlist, m_timing);
     m_sleeper(pauseBeforeProgress);
     stopifcancelled(outlet.cancel);

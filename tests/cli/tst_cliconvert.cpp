@@ -147,6 +147,34 @@ void TestCliConvert::textOptions_data()
     QTest::newRow("a bad rule") << args({"--replace-list", "../media/fixes.txt"}) << QByteArray("京动=>京东\n京东\n") << 1
                                 << QByteArray()
                                 << QStringLiteral("failed: %2, line 2: no \"=>\" in \"京东\": write a rule as 错词=>正词");
+    QTest::newRow("Taiwan's words") << args({"--script", "s2twp"}) << QByteArray() << 0
+                                    << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n這個軟體很好用\n\n2\n00:00:02,500 --> 00:00:04,000\n"
+                                                  "滑鼠和記憶體\n\n3\n00:00:04,000 --> 00:00:05,000\n京動的軟體\n\n")
+                                    << QStringLiteral("wrote %1; 3 rows converted by s2twp");
+    QTest::newRow("the list first, then the script")
+        << args({"--script=s2t", "--replace-list", "../media/fixes.txt"}) << QByteArray("京动=>京东\n软件=>软体\n") << 0
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n這個軟體很好用\n\n2\n00:00:02,500 --> 00:00:04,000\n"
+                      "鼠標和內存\n\n3\n00:00:04,000 --> 00:00:05,000\n京東的軟體\n\n")
+        << QStringLiteral("wrote %1; 3 replacements from fixes.txt; 3 rows converted by s2t");
+    QTest::newRow("shifted earlier, the first row to zero")
+        << args({"--shift", "-1"}) << QByteArray() << 0
+        << QByteArray("1\n00:00:00,000 --> 00:00:01,000\n这个软件很好用\n\n2\n00:00:01,500 --> 00:00:03,000\n"
+                      "鼠标和内存\n\n3\n00:00:03,000 --> 00:00:04,000\n京动的软件\n\n")
+        << QStringLiteral("wrote %1; every row moved by -1.00 s");
+    QTest::newRow("shifted later, to the hundredth") << args({"--shift=+0.25"}) << QByteArray() << 0
+                                                     << QByteArray("1\n00:00:01,250 --> 00:00:02,250\n这个软件很好用\n\n2\n00:00:02,750 --> "
+                                                                   "00:00:04,250\n鼠标和内存\n\n3\n00:00:04,250 --> 00:00:05,250\n"
+                                                                   "京动的软件\n\n")
+                                                     << QStringLiteral("wrote %1; every row moved by +0.25 s");
+    QTest::newRow("a shift before zero moves nothing")
+        << args({"--shift", "-1.5"}) << QByteArray() << 1 << QByteArray()
+        << QStringLiteral("failed: a shift of -1.50 s would move row 1 (00:00:01.00 --> 00:00:02.00) to -00:00:00.50, before the "
+                          "start of the video, so no row was moved");
+    QTest::newRow("every option at once")
+        << args({"--shift", "2", "--script", "s2twp", "--replace-list", "../media/fixes.txt"}) << QByteArray("京动=>京东\n") << 0
+        << QByteArray("1\n00:00:03,000 --> 00:00:04,000\n這個軟體很好用\n\n2\n00:00:04,500 --> 00:00:06,000\n"
+                      "滑鼠和記憶體\n\n3\n00:00:06,000 --> 00:00:07,000\n京東的軟體\n\n")
+        << QStringLiteral("wrote %1; 1 replacement from fixes.txt; 3 rows converted by s2twp; every row moved by +2.00 s");
     QTest::newRow("no such list") << args({"--replace-list", "../media/none.txt"}) << QByteArray() << 1 << QByteArray()
                                   << QStringLiteral("failed: cannot read %3: No such file or directory");
 }

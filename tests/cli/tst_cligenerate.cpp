@@ -610,6 +610,15 @@ void TestCliGenerate::correctionsOfTheTexts_data()
     QTest::newRow("--replace-list over replace_list")
         << args({"--replace-list=../lists/other.txt"}) << QByteArray("replace_list=lists/fixes.txt\n")
         << QStringList{shown.at(0), shown.at(1), QStringLiteral("多谢")} << QStringLiteral("; 1 replacement from other.txt");
+    const QStringList traditional{QStringLiteral("大家好"), QStringLiteral("今天我們來聊聊字幕怎麼做"), QStringLiteral("謝謝")};
+    QTest::newRow("--script") << args({"--script", "s2twp"}) << QByteArray() << traditional << QString();
+    QTest::newRow("output_script") << QStringList() << QByteArray("output_script=s2t\n") << traditional << QString();
+    QTest::newRow("--script over output_script") << args({"--script=s2t"}) << QByteArray("output_script=t2s\n") << traditional
+                                                 << QString();
+    QTest::newRow("the list, then the script")
+        << args({"--replace-list", "../lists/fixes.txt", "--script", "s2hk"}) << QByteArray()
+        << QStringList{QStringLiteral("各位好"), QStringLiteral("今天我們來聊聊【字幕】怎麼做"), QStringLiteral("謝謝")}
+        << QStringLiteral("; 2 replacements from fixes.txt");
 }
 
 // The recognised texts are corrected before both files are written, and the

@@ -18,7 +18,8 @@ const QStringList syntax = {
     QStringLiteral("[--font NAME] [--size 1-50] [--spacing 0-10]"),
     QStringLiteral("[--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]"),
     QStringLiteral("orvendel-subtitler convert INPUT OUTPUT [--overwrite]"),
-    QStringLiteral("[--replace-list FILE]"),
+    QStringLiteral("[--replace-list FILE] [--script NAME]"),
+    QStringLiteral("[--replace-list FILE] [--script NAME] [--shift SECONDS]"),
     QStringLiteral("orvendel-subtitler --help | --version"),
 };
 
@@ -91,6 +92,12 @@ void TestCliUsage::usageErrors_data()
     row("convert to SSA", {"convert", "talk.srt", "talk.ssa"}, ".ass");
     row("a replace list given to burn", burnWith({"--replace-list", "fixes.txt"}), "--replace-list");
     row("an empty replace list", {"convert", "a.srt", "b.srt", "--replace-list="}, "--replace-list");
+    row("an unknown script", {"convert", "a.srt", "b.srt", "--script", "traditional"}, "s2t|t2s|s2tw|tw2s|s2hk|hk2s|s2twp|tw2sp");
+    row("a script in capitals", {"generate", "--script=S2T", "talk.mp4"}, "S2T");
+    row("a script given to burn", burnWith({"--script", "s2t"}), "--script");
+    row("a shift to the millisecond", {"convert", "a.srt", "b.srt", "--shift", "1.234"}, "1.234");
+    row("a shift with a comma", {"convert", "a.srt", "b.srt", "--shift=-1,5"}, "-1,5");
+    row("a shift given to generate", {"generate", "--shift", "1", "talk.mp4"}, "--shift");
     row("option of another command to convert", {"convert", "--format", "srt", "a.srt", "b.ass"}, "--format");
     row("unknown command", {"frobnicate", "talk.mp4"}, "frobnicate");
     row("mistyped command", {"genrate", "talk.mp4"}, "genrate");

@@ -355,6 +355,13 @@ void TestGenerationJob::correctionsApplyToTheRecognisedTexts_data()
         << QByteArray("# 识别常错的词\n大家=>各位\nre:(字幕)=>【\\1】\n各位好=>各位晚上好\n谢谢=>多谢\n") << QString()
         << QStringList{QStringLiteral("各位晚上好"), QStringLiteral("今天我们来聊聊【字幕】怎么做"), QStringLiteral("多谢")} << 4;
     QTest::newRow("a list that finds nothing") << QByteArray("京动=>京东\n") << QString() << shown << 0;
+    QTest::newRow("to Traditional") << QByteArray() << QStringLiteral("s2t")
+                                    << QStringList{QStringLiteral("大家好"), QStringLiteral("今天我們來聊聊字幕怎麼做"), QStringLiteral("謝謝")}
+                                    << -1;
+    // The rules are written for what the service recognises.
+    QTest::newRow("a list, then Taiwan's script")
+        << QByteArray("谢谢=>多谢\n") << QStringLiteral("s2twp")
+        << QStringList{QStringLiteral("大家好"), QStringLiteral("今天我們來聊聊字幕怎麼做"), QStringLiteral("多謝")} << 1;
 }
 
 // The list's rules go over the recognised texts before the document is
@@ -409,6 +416,9 @@ void TestGenerationJob::badCorrectionsStopBeforeAnything_data()
         << QStringLiteral("%1, line 1: the regular expression \"[a-\" is invalid: missing terminating ] for character class (at "
                           "character 4)");
     QTest::newRow("no such list") << QByteArray() << QString() << QStringLiteral("cannot read %1: No such file or directory");
+    QTest::newRow("no such conversion") << QByteArray() << QStringLiteral("s2x")
+                                        << QStringLiteral("unknown conversion \"s2x\": choose one of s2t, t2s, s2tw, tw2s, s2hk, hk2s, "
+                                                          "s2twp, tw2sp");
 }
 
 // A list or conversion that cannot be used fails the job before it touches
