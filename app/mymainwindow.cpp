@@ -1,12 +1,14 @@
 #include "mymainwindow.h"
 
 #include "closeguard.h"
+#include "findreplace.h"
 #include "fontlist.h"
 #include "framepreview.h"
 #include "jobrunner.h"
 #include "mylabel.h"
 #include "noticebar.h"
 #include "previewplayer.h"
+#include "rowcorrections.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
 #include "waveformstrip.h"
@@ -58,8 +60,11 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     m_preview = std::make_unique<FramePreview>(this, m_table.get(), m_notices.get(), controls, actions, m_player.get());
     m_strip = std::make_unique<WaveformStrip>(m_table.get(), m_player.get(), m_notices.get());
     connect(m_preview.get(), &FramePreview::previewing, m_strip.get(), &WaveformStrip::show);
+    m_find = std::make_unique<FindReplace>(m_table.get(), m_notices.get(), this);
+    m_corrections = std::make_unique<RowCorrections>(m_table.get(), m_notices.get(), this);
     m_closeGuard = std::make_unique<CloseGuard>(this, m_jobs.get(), m_table.get(), m_keeper.get());
-    m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_player.get()};
+    m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_player.get(),
+                              m_find.get(), m_corrections.get()};
     actions.connectto(m_context);
     actionImport = actions.importRows;
     actionExport = actions.exportRows;

@@ -13,6 +13,8 @@
 #include <memory>
 
 class CloseGuard;
+class FindReplace;
+class RowCorrections;
 class WaveformStrip;
 
 // The one window of the program: its widgets come from Ui_Form, its state is
@@ -121,6 +123,8 @@ private:
     std::unique_ptr<PreviewPlayer> m_player;
     std::unique_ptr<FramePreview> m_preview;
     std::unique_ptr<WaveformStrip> m_strip; // under the video of the 字幕预览 window
+    std::unique_ptr<FindReplace> m_find;
+    std::unique_ptr<RowCorrections> m_corrections;
     std::unique_ptr<CloseGuard> m_closeGuard;
     WindowContext m_context;
 };

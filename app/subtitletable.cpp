@@ -5,6 +5,7 @@
 #include "subtitletable.h"
 
 #include "assdocument.h"
+#include "rowschange.h"
 #include "subtitleserror.h"
 
 #include <QBrush>
@@ -17,6 +18,7 @@
 #include <QTableView>
 #include <QUndoCommand>
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -343,6 +345,52 @@ void SubtitleTable::settimes(int row, qint64 startMs, qint64 endMs)
     after.endTyped.clear();
     if (!(after == before))
         push(new RowEdit(m_model, row, before, after, false, QStringLiteral("时间")));
+}
+
+int SubtitleTable::changerows(const QVector<int> &places, const QVector<TimedRow> &after, const QString &text)
+{
+    if (!allowedit())
+        return -1;
+    QVector<int> changed;
+    QVector<TimedRow> before;
+    QVector<TimedRow> rows;
+    for (int i = 0; i < places.size() && i < after.size(); ++i) {
+        const int place = places.at(i);
+        if (place < 0 || place >= m_model->size() || m_model->row(place) == after.at(i))
+            continue;
+        changed.append(place);
+        before.append(m_model->row(place));
+        rows.append(after.at(i));
+    }
+    if (changed.isEmpty())
+        return 0;
+    const int count = int(changed.size());
+    push(new RowsChange(m_model, std::move(changed), std::move(before), std::move(rows), text));
+    return count;
+}
+
+QVector<int> SubtitleTable::selectedrows() const
+{
+    QVector<int> rows;
+    if (!m_view)
+        return rows;
+    // By its ranges: a whole table selected is one range, not every cell.
+    for (const QItemSelectionRange &range : m_view->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+QVector<int> SubtitleTable::chosenrows() const
+{
+    QVector<int> rows = selectedrows();
+    if (rows.size() > 1)
+        return rows;
+    rows.resize(m_model->size());
+    std::iota(rows.begin(), rows.end(), 0);
+    return rows;
 }
 
 void SubtitleTable::undo()

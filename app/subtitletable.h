@@ -77,6 +77,16 @@ public:
     bool editcell(int row, int column, const QString &text);
     // One row's start and end times, as one step (a drag on the waveform).
     void settimes(int row, qint64 startMs, qint64 endMs);
+    // Rows changed at once (全部替换, 转为繁体, 平移时间...): `after` holds the
+    // new rows at `places`; the rows that do change become one step named
+    // `text`, holding them alone. Returns how many changed, or -1 when the
+    // table is locked (said through refused()).
+    int changerows(const QVector<int> &places, const QVector<TimedRow> &after, const QString &text);
+    // The rows with a selected cell, in rising order.
+    QVector<int> selectedrows() const;
+    // The rows a change of "the chosen rows" works on: the selected ones, or
+    // every row when at most one is selected.
+    QVector<int> chosenrows() const;
 
     // 撤销 and 重做, a step each. Every change of the rows is a step: a typed
     // cell, 插入行, 删除行, 导入字幕, a generation's rows, new times.

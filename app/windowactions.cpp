@@ -1,8 +1,10 @@
 #include "windowactions.h"
 
+#include "findreplace.h"
 #include "framepreview.h"
 #include "jobrunner.h"
 #include "previewplayer.h"
+#include "rowcorrections.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
 #include "windowcontext.h"
@@ -21,6 +23,25 @@ QAction *makeaction(QWidget *window, const QString &text, const QKeySequence &ke
     action->setShortcut(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     window->addAction(action);
+    return action;
+}
+
+// An action whose menu offers the regional choices; triggered itself, it
+// converts with the first.
+QAction *scriptaction(QWidget *window, const QString &text, const QString &name,
+                      const QList<QPair<QString, QString>> &choices, QList<QAction *> &all)
+{
+    auto *action = new QAction(text, window);
+    action->setObjectName(name);
+    action->setData(choices.first().first);
+    auto *menu = new QMenu(text, window);
+    for (const auto &[script, label] : choices) {
+        QAction *choice = menu->addAction(label);
+        choice->setObjectName(QStringLiteral("actionScript_") + script);
+        choice->setData(script);
+        all.append(choice);
+    }
+    action->setMenu(menu);
     return action;
 }
 
@@ -73,10 +94,28 @@ WindowActions WindowActions::create(QWidget *window, QTableView *table, QProgres
                         QStringLiteral("actionRedo"));
     a.redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
 
-    const QList<QAction *> tableMenu{a.insertRow, a.deleteRow, a.preview,    nullptr,    a.playPause,
-                                     a.playRow,   a.back,      a.forward,    a.setStart, a.setEnd,
-                                     nullptr,     a.importRows, a.exportRows, nullptr,    a.undo,
-                                     a.redo};
+    a.find = makeaction(window, QStringLiteral("查找"), QKeySequence(QStringLiteral("Ctrl+F")), QStringLiteral("actionFind"));
+    a.replace = makeaction(window, QStringLiteral("替换"), QKeySequence(QStringLiteral("Ctrl+H")), QStringLiteral("actionReplace"));
+    a.applyReplaceList = makeaction(window, QStringLiteral("应用替换表…"), QKeySequence(), QStringLiteral("actionApplyReplaceList"));
+    a.toTraditional = scriptaction(window, QStringLiteral("转为繁体"), QStringLiteral("actionToTraditional"),
+                                   {{QStringLiteral("s2t"), QStringLiteral("繁体")},
+                                    {QStringLiteral("s2tw"), QStringLiteral("台湾正体")},
+                                    {QStringLiteral("s2twp"), QStringLiteral("台湾正体，转换台湾用语（软件 → 軟體）")},
+                                    {QStringLiteral("s2hk"), QStringLiteral("香港繁体")}},
+                                   a.scriptChoices);
+    a.toSimplified = scriptaction(window, QStringLiteral("转为简体"), QStringLiteral("actionToSimplified"),
+                                  {{QStringLiteral("t2s"), QStringLiteral("从繁体")},
+                                   {QStringLiteral("tw2s"), QStringLiteral("从台湾正体")},
+                                   {QStringLiteral("tw2sp"), QStringLiteral("从台湾正体，转换大陆用语（軟體 → 软件）")},
+                                   {QStringLiteral("hk2s"), QStringLiteral("从香港繁体")}},
+                                  a.scriptChoices);
+    a.shiftTimes = makeaction(window, QStringLiteral("平移时间…"), QKeySequence(), QStringLiteral("actionShiftTimes"));
+
+    const QList<QAction *> tableMenu{a.insertRow,  a.deleteRow,        a.preview,       nullptr,        a.playPause,
+                                     a.playRow,    a.back,             a.forward,       a.setStart,     a.setEnd,
+                                     nullptr,      a.find,             a.replace,       a.applyReplaceList, a.toTraditional,
+                                     a.toSimplified, a.shiftTimes,     nullptr,         a.importRows,   a.exportRows,
+                                     nullptr,      a.undo,             a.redo};
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(table, &QWidget::customContextMenuRequested, table, [table, tableMenu](const QPoint &position) {
         popupmenu(table, tableMenu, table->viewport()->mapToGlobal(position));
@@ -105,6 +144,15 @@ void WindowActions::connectto(const WindowContext &context) const
     QObject::connect(forward, &QAction::triggered, context.player, &PreviewPlayer::forward);
     QObject::connect(setStart, &QAction::triggered, context.player, &PreviewPlayer::setstart);
     QObject::connect(setEnd, &QAction::triggered, context.player, &PreviewPlayer::setend);
+    QObject::connect(find, &QAction::triggered, context.find, &FindReplace::find);
+    QObject::connect(replace, &QAction::triggered, context.find, &FindReplace::replace);
+    QObject::connect(applyReplaceList, &QAction::triggered, context.corrections, &RowCorrections::applyreplacelist);
+    QObject::connect(shiftTimes, &QAction::triggered, context.corrections, &RowCorrections::shifttimes);
+    RowCorrections *corrections = context.corrections;
+    for (QAction *action : QList<QAction *>{toTraditional, toSimplified} + scriptChoices) {
+        const QString script = action->data().toString();
+        QObject::connect(action, &QAction::triggered, corrections, [corrections, script] { corrections->convertscript(script); });
+    }
 }
 
 QList<QAction *> WindowActions::previewwindowactions() const

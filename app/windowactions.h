@@ -28,6 +28,14 @@ struct WindowActions {
     QAction *forward = nullptr;   // 前进 1 秒 Alt+Right
     QAction *setStart = nullptr;  // 设为开始时间 Ctrl+[
     QAction *setEnd = nullptr;    // 设为结束时间 Ctrl+]
+    // Corrections of many rows at once.
+    QAction *find = nullptr;             // 查找 Ctrl+F
+    QAction *replace = nullptr;          // 替换 Ctrl+H
+    QAction *applyReplaceList = nullptr; // 应用替换表…
+    QAction *toTraditional = nullptr;    // 转为繁体 (s2t), its menu the regional choices
+    QAction *toSimplified = nullptr;     // 转为简体 (t2s), the same
+    QList<QAction *> scriptChoices;      // each OpenCC conversion by name, its data()
+    QAction *shiftTimes = nullptr;       // 平移时间…
 
     // Made as children of `window`, with the context menus of `table` and
     // `bar`; nothing is connected to a handler yet.

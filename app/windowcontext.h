@@ -1,9 +1,11 @@
 #pragma once
 
+class FindReplace;
 class FramePreview;
 class JobRunner;
 class NoticeBar;
 class PreviewPlayer;
+class RowCorrections;
 class SubtitleTable;
 class TableKeeper;
 
@@ -16,4 +18,6 @@ struct WindowContext {
     NoticeBar *notices = nullptr;   // the bar's words
     FramePreview *preview = nullptr; // 预览字幕效果
     PreviewPlayer *player = nullptr;  // the player of the 字幕预览 window
+    FindReplace *find = nullptr;           // 查找, 替换
+    RowCorrections *corrections = nullptr; // 应用替换表, 转为繁体/简体, 平移时间
 };

@@ -1,5 +1,7 @@
 #include "subtitlemodel.h"
 
+#include <algorithm>
+
 #include "assdocument.h"
 #include "subtitleserror.h"
 
@@ -193,6 +195,41 @@ void SubtitleModel::setrow(int index, const TimedRow &row)
         || before.startTyped != row.startTyped || before.endTyped != row.endTyped;
     const bool text = before.text != row.text;
     changedrow(index, times ? StartColumn : TextColumn, text ? TextColumn : EndColumn);
+}
+
+void SubtitleModel::setrows(const QVector<int> &places, const QVector<TimedRow> &rows)
+{
+    const int count = int(std::min(places.size(), rows.size()));
+    for (int i = 0; i < count;) {
+        // A run of neighbours, told once over the columns any of them changed.
+        int low = TextColumn + 1;
+        int high = -1;
+        int j = i;
+        for (; j < count && (j == i || places.at(j) == places.at(j - 1) + 1); ++j) {
+            const int at = places.at(j);
+            if (at < 0 || at >= m_rows.size())
+                break;
+            TimedRow &row = m_rows[at];
+            const TimedRow &after = rows.at(j);
+            const TimedRow sameText = [&] {
+                TimedRow copy = after;
+                copy.text = row.text;
+                return copy;
+            }();
+            if (!(sameText == row)) {
+                low = std::min(low, int(StartColumn));
+                high = std::max(high, int(EndColumn));
+            }
+            if (row.text != after.text) {
+                low = std::min(low, int(TextColumn));
+                high = TextColumn;
+            }
+            row = after;
+        }
+        if (j > i && low <= high)
+            emit dataChanged(index(places.at(i), low), index(places.at(j - 1), high));
+        i = j > i ? j : i + 1;
+    }
 }
 
 void SubtitleModel::setcell(int index, int column, const QString &text)

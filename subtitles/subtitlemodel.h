@@ -73,6 +73,9 @@ public:
     void insert(int at, const QVector<TimedRow> &rows);
     void remove(int at, int count);
     void setrow(int index, const TimedRow &row);
+    // Rows at their places (in rising order) set at once; each run of
+    // neighbouring rows is told as one change.
+    void setrows(const QVector<int> &places, const QVector<TimedRow> &rows);
     void setcell(int index, int column, const QString &text);
 
 signals:

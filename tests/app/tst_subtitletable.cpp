@@ -1,8 +1,10 @@
 // The subtitle table and the job runner on their own, without the window: a
 // bare table widget under SubtitleTable, and JobRunner over plain job bodies.
 #include "apptesthelpers.h"
+#include "assdocument.h"
 #include "jobrunner.h"
 #include "screenkeeper.h"
+#include "rowschange.h"
 #include "subtitletable.h"
 
 #include <QApplication>
@@ -33,6 +35,8 @@ private slots:
     void typedTimesShowInOneForm();
     void insertAndDeleteAreEdits();
     void cancelledGenerationPutsRowsBack();
+    void rowChangesAreOneStepOfTheChangedRows();
+    void chosenRows();
     void runnerRunsOneJobAtATimeInOrder();
     void runnerCancelReachesTheJob();
 };
@@ -211,6 +215,92 @@ void SubtitleTableTest::runnerCancelReachesTheJob()
     runner.cancel();
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kPatience);
     QCOMPARE(ended.first().at(2).toBool(), true);
+}
+
+// 全部替换 and the other changes of many rows: one step that holds the rows
+// that changed and no other, told to the model's followers run by run.
+void SubtitleTableTest::rowChangesAreOneStepOfTheChangedRows()
+{
+    QTableView widget;
+    SubtitleTable table(&widget);
+    SubtitleRows rows;
+    for (int i = 0; i < 6; ++i)
+        rows.append({AssDocument::centitext(i * 1000), AssDocument::centitext(i * 1000 + 500), QStringLiteral("第%1行").arg(i)});
+    table.fill(rows);
+    const int steps = table.history()->count();
+    QVector<TimedRow> after;
+    for (const int place : {0, 1, 2, 4}) {
+        TimedRow row = table.model()->row(place);
+        if (place != 1)
+            row.text += QStringLiteral("！");
+        if (place == 4)
+            row.endMs += 10;
+        after.append(row);
+    }
+    QSignalSpy told(table.model(), &QAbstractItemModel::dataChanged);
+    QCOMPARE(table.changerows({0, 1, 2, 4}, after, QStringLiteral("全部替换")), 3);
+    QCOMPARE(table.history()->count(), steps + 1);
+    const auto *change = dynamic_cast<const RowsChange *>(table.history()->command(steps));
+    QVERIFY(change);
+    QCOMPARE(change->size(), 3); // row 1 did not change
+    QCOMPARE(change->places(), (QVector<int>{0, 2, 4}));
+    QCOMPARE(change->text(), QStringLiteral("全部替换"));
+    // No two of them are neighbours: three runs, each told for the columns
+    // that changed.
+    QCOMPARE(told.size(), 3);
+    const auto span = [&told](int i) {
+        const QModelIndex first = told.at(i).at(0).toModelIndex();
+        const QModelIndex last = told.at(i).at(1).toModelIndex();
+        return QStringLiteral("%1:%2-%3:%4").arg(first.row()).arg(first.column()).arg(last.row()).arg(last.column());
+    };
+    QCOMPARE(span(0), QStringLiteral("0:2-0:2"));
+    QCOMPARE(span(1), QStringLiteral("2:2-2:2"));
+    QCOMPARE(span(2), QStringLiteral("4:0-4:2"));
+    QCOMPARE(table.rows().at(0).text, QStringLiteral("第0行！"));
+    QCOMPARE(table.rows().at(4).end_time, QStringLiteral("00:00:04.51"));
+    QVERIFY(table.edited());
+
+    table.undo();
+    QCOMPARE(table.rows(), rows);
+    QVERIFY(!table.edited());
+    table.redo();
+    QCOMPARE(table.rows().at(2).text, QStringLiteral("第2行！"));
+
+    // Neighbours are told at once.
+    told.clear();
+    QVector<TimedRow> texts;
+    for (int place = 0; place < 6; ++place) {
+        TimedRow row = table.model()->row(place);
+        row.text = QStringLiteral("同");
+        texts.append(row);
+    }
+    QCOMPARE(table.changerows({0, 1, 2, 3, 4, 5}, texts, QStringLiteral("全部替换")), 6);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(span(0), QStringLiteral("0:2-5:2"));
+    // Nothing to change is no step.
+    QCOMPARE(table.changerows({0, 1}, texts.mid(0, 2), QStringLiteral("全部替换")), 0);
+    QCOMPARE(table.history()->count(), steps + 2);
+
+    // Locked: refused, saying why.
+    QSignalSpy refused(&table, &SubtitleTable::refused);
+    table.setlocked(true, QStringLiteral("正在生成"));
+    QCOMPARE(table.changerows({0}, after.mid(0, 1), QStringLiteral("全部替换")), -1);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(table.history()->count(), steps + 2);
+}
+
+void SubtitleTableTest::chosenRows()
+{
+    QTableView widget;
+    SubtitleTable table(&widget);
+    table.fill(sample + sample);
+    QCOMPARE(table.chosenrows(), (QVector<int>{0, 1, 2, 3}));
+    widget.selectRow(2);
+    QCOMPARE(table.selectedrows(), QVector<int>{2});
+    QCOMPARE(table.chosenrows(), (QVector<int>{0, 1, 2, 3}));
+    widget.selectionModel()->select(widget.model()->index(0, 1), QItemSelectionModel::Select);
+    QCOMPARE(table.selectedrows(), (QVector<int>{0, 2}));
+    QCOMPARE(table.chosenrows(), (QVector<int>{0, 2}));
 }
 
 APPTEST_MAIN(SubtitleTableTest)

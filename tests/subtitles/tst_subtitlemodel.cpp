@@ -137,6 +137,21 @@ void SubtitleModelTest::eachChangeSaysWhatChanged()
     QCOMPARE(model.size(), 2);
     QCOMPARE(reset.size(), 1);
     QCOMPARE(changed.size(), 3);
+
+    // Many rows at once: a run of neighbours told once, over the columns any
+    // of them changed; a row set as it was counts in its run.
+    model.reset(timed(sample + sample));
+    changed.clear();
+    QVector<TimedRow> rows{model.row(0), model.row(1), model.row(3)};
+    rows[0].text = QStringLiteral("甲");
+    rows[2].startMs += 10;
+    model.setrows({0, 1, 3}, rows);
+    QCOMPARE(ranges(changed), (QStringList{QStringLiteral("0:2-1:2"), QStringLiteral("3:0-3:1")}));
+    QCOMPARE(model.row(0).text, QStringLiteral("甲"));
+    QCOMPARE(model.row(3).startMs, rows[2].startMs);
+    changed.clear();
+    model.setrows({1, 7, -1}, {model.row(1), model.row(0), model.row(0)}); // unchanged, and places out of range
+    QCOMPARE(changed.size(), 0);
 }
 
 // What the user types through a view is told with the row as it was, for
