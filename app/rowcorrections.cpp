@@ -101,12 +101,17 @@ void RowCorrections::convertscript(const QString &name)
     if (!script)
         return;
     const QVector<int> chosen = m_table->chosenrows();
+    const SubtitleModel *model = m_table->model();
+    QStringList texts;
+    texts.reserve(chosen.size());
+    for (const int place : chosen)
+        texts.append(model->row(place).text);
+    texts = script->convert(texts);
     QVector<TimedRow> after;
     after.reserve(chosen.size());
-    const SubtitleModel *model = m_table->model();
-    for (const int place : chosen) {
-        TimedRow row = model->row(place);
-        row.text = script->convert(row.text);
+    for (qsizetype i = 0; i < chosen.size(); ++i) {
+        TimedRow row = model->row(chosen.at(i));
+        row.text = texts.at(i);
         after.append(std::move(row));
     }
     const bool toTraditional = name.startsWith(QLatin1Char('s'));

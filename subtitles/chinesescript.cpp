@@ -5,7 +5,10 @@
 #include <SimpleConverter.hpp>
 
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,7 @@ ScriptConverter ScriptConverter::fromconfig(const QString &path)
 
 ScriptConverter::ScriptConverter(const QString &name, const QString &config, bool ofOpenCC)
     : m_name(name)
+    , m_config(config.toStdString())
 {
     if (ofOpenCC && !names().contains(name))
         throw SubtitlesError(QStringLiteral("unknown conversion \"%1\": choose one of %2")
@@ -62,7 +66,7 @@ ScriptConverter::ScriptConverter(const QString &name, const QString &config, boo
     // OpenCC looks for a bare name in its own data folder, and for the
     // dictionaries beside the configuration or there.
     try {
-        m_converter = std::make_shared<const opencc::SimpleConverter>(config.toStdString());
+        m_converter = std::make_shared<const opencc::SimpleConverter>(m_config);
     } catch (const std::exception &error) {
         throw SubtitlesError(QStringLiteral("the OpenCC conversion %1 cannot be loaded: %2 (Debian's libopencc1.1 and "
                                             "libopencc-data hold its files)")
@@ -70,21 +74,75 @@ ScriptConverter::ScriptConverter(const QString &name, const QString &config, boo
     }
 }
 
-QString ScriptConverter::convert(const QString &text) const
+namespace {
+
+QString converted(const opencc::SimpleConverter &converter, const QString &text)
 {
     if (text.isEmpty())
         return text;
     const QByteArray utf8 = text.toUtf8();
-    return QString::fromStdString(m_converter->Convert(utf8.constData(), size_t(utf8.size())));
+    return QString::fromStdString(converter.Convert(utf8.constData(), size_t(utf8.size())));
+}
+
+// Texts below this many are not worth a thread.
+constexpr size_t textsPerThread = 4096;
+
+} // namespace
+
+QString ScriptConverter::convert(const QString &text) const
+{
+    return converted(*m_converter, text);
+}
+
+QStringList ScriptConverter::convert(const QStringList &texts) const
+{
+    std::vector<QString> out(texts.cbegin(), texts.cend());
+    const size_t count = out.size();
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count / textsPerThread);
+    if (threads < 2) {
+        for (QString &text : out)
+            text = converted(*m_converter, text);
+        return QStringList(out.cbegin(), out.cend());
+    }
+    // Each thread its own converter and its own slice of `out`; the
+    // converters load in some milliseconds.
+    const size_t slice = (count + threads - 1) / threads;
+    std::vector<char> done(threads, 0);
+    {
+        std::vector<std::jthread> workers;
+        for (size_t t = 0; t < threads; ++t) {
+            QString *first = out.data() + t * slice;
+            QString *last = out.data() + std::min(count, (t + 1) * slice);
+            workers.emplace_back([config = m_config, first, last, flag = &done[t]] {
+                try {
+                    const opencc::SimpleConverter converter(config);
+                    for (QString *text = first; text != last; ++text)
+                        *text = converted(converter, *text);
+                    *flag = 1;
+                } catch (...) {
+                    // Done below with the converter already loaded.
+                }
+            });
+        }
+    }
+    for (size_t t = 0; t < threads; ++t)
+        if (!done[t])
+            for (size_t i = t * slice; i < std::min(count, (t + 1) * slice); ++i)
+                out[i] = converted(*m_converter, texts.at(int(i)));
+    return QStringList(out.cbegin(), out.cend());
 }
 
 int ScriptConverter::convert(SubtitleRows &rows) const
 {
+    QStringList texts;
+    texts.reserve(rows.size());
+    for (const SubtitleRow &row : rows)
+        texts.append(row.text);
+    const QStringList after = convert(texts);
     int changed = 0;
-    for (SubtitleRow &row : rows) {
-        QString converted = convert(row.text);
-        if (converted != row.text) {
-            row.text = std::move(converted);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (after.at(i) != rows.at(i).text) {
+            rows[i].text = after.at(i);
             ++changed;
         }
     }

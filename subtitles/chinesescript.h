@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 
 namespace opencc {
 class SimpleConverter;
@@ -32,6 +33,10 @@ public:
 
     const QString &name() const { return m_name; }
     QString convert(const QString &text) const;
+    // Many texts at once, in order. A long list is shared among threads,
+    // each with a converter of its own (OpenCC takes some microseconds a
+    // character).
+    QStringList convert(const QStringList &texts) const;
     // Converts every row's text; returns how many rows changed.
     int convert(SubtitleRows &rows) const;
 
@@ -39,5 +44,6 @@ private:
     ScriptConverter(const QString &name, const QString &config, bool ofOpenCC);
 
     QString m_name;
+    std::string m_config;
     std::shared_ptr<const opencc::SimpleConverter> m_converter;
 };

@@ -602,23 +602,17 @@ void TestCliGenerate::correctionsOfTheTexts_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("said"); // what ends the video's line after the files
 
-    const QStringList corrected{QStringLiteral("各位好"), QStringLiteral("今天我们来聊聊【字幕】怎么做"), QStringLiteral("谢谢")};
-    QTest::newRow("--replace-list") << args({"--replace-list", "../lists/fixes.txt"}) << QByteArray() << corrected
-                                    << QStringLiteral("; 2 replacements from fixes.txt");
-    QTest::newRow("replace_list, from the settings file's folder")
-        << QStringList() << QByteArray("replace_list=lists/fixes.txt\n") << corrected << QStringLiteral("; 2 replacements from fixes.txt");
-    QTest::newRow("--replace-list over replace_list")
-        << args({"--replace-list=../lists/other.txt"}) << QByteArray("replace_list=lists/fixes.txt\n")
-        << QStringList{shown.at(0), shown.at(1), QStringLiteral("多谢")} << QStringLiteral("; 1 replacement from other.txt");
-    const QStringList traditional{QStringLiteral("大家好"), QStringLiteral("今天我們來聊聊字幕怎麼做"), QStringLiteral("謝謝")};
-    QTest::newRow("--script") << args({"--script", "s2twp"}) << QByteArray() << traditional << QString();
-    QTest::newRow("output_script") << QStringList() << QByteArray("output_script=s2t\n") << traditional << QString();
-    QTest::newRow("--script over output_script") << args({"--script=s2t"}) << QByteArray("output_script=t2s\n") << traditional
-                                                 << QString();
-    QTest::newRow("the list, then the script")
-        << args({"--replace-list", "../lists/fixes.txt", "--script", "s2hk"}) << QByteArray()
+    // The list's rules are for what the service recognises; the script
+    // comes after them.
+    QTest::newRow("replace_list, from the settings file's folder, then output_script")
+        << QStringList() << QByteArray("replace_list=lists/fixes.txt\noutput_script=s2t\n")
         << QStringList{QStringLiteral("各位好"), QStringLiteral("今天我們來聊聊【字幕】怎麼做"), QStringLiteral("謝謝")}
         << QStringLiteral("; 2 replacements from fixes.txt");
+    QTest::newRow("--replace-list and --script over the settings")
+        << args({"--replace-list=../lists/other.txt", "--script", "s2hk"})
+        << QByteArray("replace_list=lists/fixes.txt\noutput_script=t2s\n")
+        << QStringList{QStringLiteral("大家好"), QStringLiteral("今天我們來聊聊字幕怎麼做"), QStringLiteral("多謝")}
+        << QStringLiteral("; 1 replacement from other.txt");
 }
 
 // The recognised texts are corrected before both files are written, and the

@@ -17,6 +17,7 @@ private slots:
     void conversions_data();
     void conversions();
     void rows();
+    void manyTextsAtOnce();
     void theSettingsOfferEveryConversion();
     void unknownName();
     void missingFilesAreNamed_data();
@@ -73,6 +74,23 @@ void TestChineseScript::rows()
     QCOMPARE(ScriptConverter(QStringLiteral("tw2sp")).convert(rows), 2);
     QCOMPARE(rows.at(0).text, QStringLiteral("软件"));
     QCOMPARE(rows.at(2).text, QStringLiteral("头发"));
+}
+
+// A long list shared among threads gives what one text at a time gives, in
+// order.
+void TestChineseScript::manyTextsAtOnce()
+{
+    const ScriptConverter converter(QStringLiteral("s2twp"));
+    QStringList texts;
+    for (int i = 0; i < 20000; ++i)
+        texts << (i % 3 == 0 ? QStringLiteral("第%1行的软件").arg(i) : i % 3 == 1 ? QString() : QStringLiteral("鼠标%1").arg(i));
+    const QStringList converted = converter.convert(texts);
+    QCOMPARE(converted.size(), texts.size());
+    for (int i = 0; i < texts.size(); i += 997)
+        QCOMPARE(converted.at(i), converter.convert(texts.at(i)));
+    QCOMPARE(converted.at(19998), QStringLiteral("第19998行的軟體"));
+    QCOMPARE(converted.at(19999), QString());
+    QCOMPARE(texts.at(0), QStringLiteral("第0行的软件")); // the input stays
 }
 
 void TestChineseScript::theSettingsOfferEveryConversion()
