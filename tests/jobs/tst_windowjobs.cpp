@@ -169,6 +169,7 @@ private slots:
     void initTestCase();
     void generateEditBurnAndGenerateAgain();
     void preciseTimingFromTheSettings();
+    void correctionsFromTheSettings();
 
 private:
     QTemporaryDir m_fixtures;
@@ -434,6 +435,47 @@ void TestWindowJobs::preciseTimingFromTheSettings()
     QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), generated.document);
     QCOMPARE(tableRows(window.tableWidget), generated.rows);
     QCOMPARE(generated.rows.size(), 4);
+}
+
+// 生成字幕 with replace_list and output_script: the table gets the corrected
+// texts in the chosen script, and the bar says how many replacements.
+void TestWindowJobs::correctionsFromTheSettings()
+{
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    HttpsTestServer server(m_certificates);
+    QVERIFY2(server.isListening(), qPrintable(server.errorString()));
+    server.setResponder([](const RecordedRequest &request) {
+        const int k = segmentOf(request.body);
+        if (k < 0)
+            return ScriptedReply::page(400, "no such segment");
+        return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
+    });
+    QVERIFY(testsupport::writeAll(dir.filePath(QStringLiteral("错词.txt")), "# 每行一条\n大家=>各位\nre:(字幕)=>【\\1】\n"));
+    const QString settingsFile = dir.filePath(QStringLiteral("subtitler.ini"));
+    QVERIFY(testsupport::writeAll(settingsFile, "[General]\nfont_directory=" + m_fonts.toUtf8() + "\nasr_host="
+                                                    + server.hostAndPort().toUtf8() + "\nasr_credentials="
+                                                    + (appKey + QLatin1Char(':') + secretKey).toUtf8()
+                                                    + "\nasr_ca_file=" + m_certificates.caFile.toUtf8()
+                                                    + "\nreplace_list=错词.txt\noutput_script=s2twp\n"));
+    const AppSettings settings = Settings::load(settingsFile);
+    const JobBodies bodies = wireJobs(settings);
+    MyMainWindow window(settings, bodies.generation, bodies.burnin);
+    window.launcher = [](const QUrl &) { return true; };
+    window.fileDialog = [this](QWidget *, const QString &, const QString &, const QString &) { return m_talk.video; };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(window), kPatience);
+    QCOMPARE(window.progressBar->value(), 100);
+    const QList<double> times = jobtest::segmentTimes(Workspace::wavname(m_talk.video));
+    const jobtest::GeneratedDocument generated = jobtest::expectedGeneration(
+        times, {QStringLiteral("各位好"), QStringLiteral("今天我們來聊聊【字幕】怎麼做"), QStringLiteral("謝謝再見")},
+        window.comboBox_1->currentText(), 0, true);
+    QCOMPARE(tableRows(window.tableWidget), generated.rows);
+    QTRY_COMPARE_WITH_TIMEOUT(window.progressBar->toolTip(), QStringLiteral("替换表 错词.txt：替换了 2 处"), kPatience);
 }
 
 APPTEST_MAIN(TestWindowJobs)
