@@ -51,6 +51,9 @@ void FindReplace::keepselection()
     const QAbstractItemModel *model = m_table->widget()->model();
     for (const int row : m_table->selectedrows())
         m_selected.append(QPersistentModelIndex(model->index(row, 0)));
+    if (m_dialog)
+        m_dialog->selectedRows->setText(m_selected.size() > 1 ? QStringLiteral("选中的行（%1 行）").arg(m_selected.size())
+                                                              : QStringLiteral("选中的行"));
 }
 
 void FindReplace::show()
@@ -160,12 +163,17 @@ void FindReplace::replaceone()
         return;
     const int current = m_table->currentRow();
     const QList<int> rows = scope();
-    if (current >= 0 && std::binary_search(rows.cbegin(), rows.cend(), current)) {
-        TimedRow row = m_table->model()->row(current);
-        if (found->apply(row.text) > 0 && m_table->changerows({current}, {row}, QStringLiteral("替换")) < 0) {
-            say(QStringLiteral("正在生成字幕，不能替换"));
-            return;
+    try {
+        if (current >= 0 && std::binary_search(rows.cbegin(), rows.cend(), current)) {
+            TimedRow row = m_table->model()->row(current);
+            if (found->apply(row.text) > 0 && m_table->changerows({current}, {row}, QStringLiteral("替换")) < 0) {
+                say(QStringLiteral("正在生成字幕，不能替换"));
+                return;
+            }
         }
+    } catch (const SubtitlesError &error) {
+        say(QStringLiteral("没有替换：%1").arg(QString::fromUtf8(error.what())));
+        return;
     }
     findnext();
 }
@@ -179,14 +187,19 @@ void FindReplace::replaceall()
     QVector<TimedRow> after;
     int replacements = 0;
     const SubtitleModel *model = m_table->model();
-    for (const int place : scope()) {
-        const TimedRow &row = model->row(place);
-        if (!found->matches(row.text))
-            continue;
-        TimedRow changed = row;
-        replacements += found->apply(changed.text);
-        places.append(place);
-        after.append(std::move(changed));
+    try {
+        for (const int place : scope()) {
+            const TimedRow &row = model->row(place);
+            if (!found->matches(row.text))
+                continue;
+            TimedRow changed = row;
+            replacements += found->apply(changed.text);
+            places.append(place);
+            after.append(std::move(changed));
+        }
+    } catch (const SubtitlesError &error) {
+        say(QStringLiteral("没有替换：%1").arg(QString::fromUtf8(error.what())));
+        return;
     }
     if (places.isEmpty()) {
         say(QStringLiteral("找不到“%1”，没有修改").arg(m_dialog->findText->text()));

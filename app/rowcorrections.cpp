@@ -48,28 +48,27 @@ void RowCorrections::applyreplacelistfrom(const QString &path)
 {
     if (!m_table->allowedit())
         return;
-    ReplaceList list;
+    QVector<int> places;
+    QVector<TimedRow> after;
+    int replacements = 0;
     try {
-        list = ReplaceList::readfile(path);
+        const ReplaceList list = ReplaceList::readfile(path);
+        const SubtitleModel *model = m_table->model();
+        for (int place = 0; place < model->size(); ++place) {
+            TimedRow row = model->row(place);
+            const int made = list.apply(row.text);
+            if (made == 0)
+                continue;
+            replacements += made;
+            places.append(place);
+            after.append(std::move(row));
+        }
     } catch (const SubtitlesError &error) {
         // The file, the line and the reason; nothing is changed.
         const QString message = QString::fromUtf8(error.what());
         std::fprintf(stderr, "replace list: %s\n", qUtf8Printable(message));
         m_notices->shownotice(QStringLiteral("替换表有误，没有修改：%1").arg(message));
         return;
-    }
-    QVector<int> places;
-    QVector<TimedRow> after;
-    int replacements = 0;
-    const SubtitleModel *model = m_table->model();
-    for (int place = 0; place < model->size(); ++place) {
-        TimedRow row = model->row(place);
-        const int made = list.apply(row.text);
-        if (made == 0)
-            continue;
-        replacements += made;
-        places.append(place);
-        after.append(std::move(row));
     }
     const int changed = m_table->changerows(places, after, QStringLiteral("应用替换表"));
     if (changed < 0)

@@ -46,6 +46,7 @@ ReplaceList ReplaceList::parse(const QByteArray &bytes, const QString &name)
             continue;
         try {
             list.m_rules.emplace_back(rule(line));
+            list.m_lines.push_back(lines.number());
         } catch (const SubtitlesError &error) {
             throw SubtitlesError(QStringLiteral("%1, line %2: %3").arg(name).arg(lines.number()).arg(QString::fromUtf8(error.what())));
         }
@@ -61,8 +62,13 @@ ReplaceList ReplaceList::readfile(const QString &path)
 int ReplaceList::apply(QString &text) const
 {
     int count = 0;
-    for (const TextReplacer &rule : m_rules)
-        count += rule.apply(text);
+    for (size_t i = 0; i < m_rules.size(); ++i) {
+        try {
+            count += m_rules[i].apply(text);
+        } catch (const SubtitlesError &error) {
+            throw SubtitlesError(QStringLiteral("%1, line %2: %3").arg(m_name).arg(m_lines[i]).arg(QString::fromUtf8(error.what())));
+        }
+    }
     return count;
 }
 

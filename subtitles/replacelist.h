@@ -31,6 +31,9 @@ public:
     const QString &name() const { return m_name; }
 
     // Every rule in order over the text; returns how many replacements.
+    // Throws SubtitlesError "<name>, line <n>: ..." when a rule would make
+    // the text longer than TextReplacer::maxTextLength; the text is then as
+    // the rules before that one left it.
     int apply(QString &text) const;
     // The same over every row's text.
     int apply(SubtitleRows &rows) const;
@@ -38,4 +41,5 @@ public:
 private:
     QString m_name;
     std::vector<TextReplacer> m_rules;
+    std::vector<int> m_lines; // each rule's line in the file
 };

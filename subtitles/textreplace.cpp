@@ -1,5 +1,6 @@
 #include "textreplace.h"
 
+#include "documenttext.h"
 #include "subtitleserror.h"
 
 namespace {
@@ -81,7 +82,7 @@ TextReplacer::TextReplacer(const TextRule &rule)
 bool TextReplacer::find(const QString &text, qsizetype from, qsizetype &start, qsizetype &length) const
 {
     if (!m_rule.regex) {
-        start = m_matcher.indexIn(text, from);
+        start = m_matcher.indexIn(QStringView(text), from);
         length = m_rule.find.size();
         return start >= 0;
     }
@@ -116,6 +117,19 @@ QString TextReplacer::expanded(const QRegularExpressionMatch &match) const
     return out;
 }
 
+namespace {
+
+// Checked as the text grows, so that no rule can take all the memory first.
+void checkgrowth(const QString &out, const QString &text, const QString &find)
+{
+    if (out.size() > TextReplacer::maxTextLength && out.size() > text.size())
+        throw SubtitlesError(QStringLiteral("replacing \"%1\" would make a text longer than %2 characters")
+                                 .arg(DocumentText::abbreviated(find))
+                                 .arg(TextReplacer::maxTextLength));
+}
+
+} // namespace
+
 int TextReplacer::apply(QString &text) const
 {
     int count = 0;
@@ -123,9 +137,11 @@ int TextReplacer::apply(QString &text) const
     qsizetype done = 0;
     if (!m_rule.regex) {
         const qsizetype length = m_rule.find.size();
-        for (qsizetype at = m_matcher.indexIn(text, 0); at >= 0; at = m_matcher.indexIn(text, at + length)) {
+        const QStringView view(text);
+        for (qsizetype at = m_matcher.indexIn(view, 0); at >= 0; at = m_matcher.indexIn(view, at + length)) {
             out += QStringView(text).mid(done, at - done);
             out += m_rule.replacement;
+            checkgrowth(out, text, m_rule.find);
             done = at + length;
             ++count;
         }
@@ -137,12 +153,14 @@ int TextReplacer::apply(QString &text) const
                 continue;
             out += QStringView(text).mid(done, match.capturedStart() - done);
             out += expanded(match);
+            checkgrowth(out, text, m_rule.find);
             done = match.capturedEnd();
             ++count;
         }
     }
     if (count > 0) {
         out += QStringView(text).mid(done);
+        checkgrowth(out, text, m_rule.find);
         text = std::move(out);
     }
     return count;

@@ -29,8 +29,14 @@ public:
     bool matches(const QString &text) const;
 
     // Replaces every match in the text, left to right, none overlapping;
-    // returns how many. Matches of no length are passed over.
+    // returns how many. Matches of no length are passed over. Throws
+    // SubtitlesError, the text unchanged, when the replacements would make
+    // it longer than maxTextLength (rules that feed each other, "a=>aa"
+    // again and again, grow without end).
     int apply(QString &text) const;
+
+    // Far more than any subtitle holds.
+    static constexpr qsizetype maxTextLength = 100000;
 
     // Where the first match at or after `from` lies, or false.
     bool find(const QString &text, qsizetype from, qsizetype &start, qsizetype &length) const;

@@ -8,7 +8,6 @@
 #include "wholefile.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace WebVtt {
 

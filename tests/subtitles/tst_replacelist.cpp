@@ -32,6 +32,7 @@ private slots:
     void fileNamed();
     void rows();
     void findsForTheDialog();
+    void rulesThatGrowWithoutEndStop();
 };
 
 void TestReplaceList::rules_data()
@@ -269,6 +270,26 @@ void TestReplaceList::findsForTheDialog()
         } catch (const SubtitlesError &) {
         }
     }
+}
+
+// "a=>aa" again and again doubles the text at each rule: it stops, naming
+// the rule, before it takes all the memory.
+void TestReplaceList::rulesThatGrowWithoutEndStop()
+{
+    QByteArray file = "# 每条规则让文字加倍\n";
+    for (int i = 0; i < 40; ++i)
+        file += "a=>aa\n";
+    const ReplaceList list = ReplaceList::parse(file, QStringLiteral("grow.txt"));
+    QString text(1000, QLatin1Char('a'));
+    try {
+        list.apply(text);
+        QFAIL("the text grew past the limit");
+    } catch (const SubtitlesError &error) {
+        QCOMPARE(errorText(error), QStringLiteral("grow.txt, line 8: replacing \"a\" would make a text longer than 100000 characters"));
+    }
+    // A long text that only shrinks is fine.
+    QString longText(TextReplacer::maxTextLength + 10, QLatin1Char('b'));
+    QCOMPARE(TextReplacer(TextRule{QStringLiteral("bb"), QStringLiteral("b"), false, true}).apply(longText), 50005);
 }
 
 QTEST_GUILESS_MAIN(TestReplaceList)
