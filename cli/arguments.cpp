@@ -1,9 +1,9 @@
 #include "arguments.h"
 
 #include "chinesescript.h"
+#include "subtitlefile.h"
 #include "subtitleserror.h"
 #include "timeshift.h"
-#include "subtitlefile.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
