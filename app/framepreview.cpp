@@ -3,6 +3,7 @@
 #include "burninjob.h"
 #include "noticebar.h"
 #include "preview.h"
+#include "previewer.h"
 #include "previewplayer.h"
 #include "previewwindow.h"
 #include "subtitletable.h"

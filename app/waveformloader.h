@@ -2,55 +2,24 @@
 
 // The waveform's sound, read off the GUI thread.
 
+#include "newestworker.h"
 #include "spandrag.h"
 
 #include <QObject>
 #include <QString>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <stop_token>
-#include <thread>
 #include <vector>
 
 class PeakPyramid;
-
-// What the loader's thread hands to the GUI thread, under the std::mutex
-// (see PreviewState for why only the argument-free signals cross through
-// Qt's queue). Shared by the WaveformLoader and its thread.
-class WaveformLoadState : public QObject {
-    Q_OBJECT
-public:
-    struct Outcome {
-        QString video;
-        std::shared_ptr<const PeakPyramid> peaks; // null on failure, or for a video without sound
-        std::vector<SpeechStretch> speech;
-        qint64 durationMs = 0; // the video's, from the probe; 0 when not known
-        bool silent = false;   // the video has no sound track
-        QString error;         // why it failed
-    };
-
-    std::mutex lock;
-    std::condition_variable changed;
-    std::optional<QString> pending;      // the newest video asked for, not yet taken
-    quint64 newest = 0;                  // the number of the newest request
-    std::optional<std::stop_source> running; // the load under way
-    bool extracting = false;             // it extracts the sound (no generation's track to read)
-    std::optional<Outcome> outcome;      // the newest request's, not yet collected
-    bool stopping = false;
-
-signals:
-    void arrived();
-    void extractionstarted();
-};
 
 // Loads a video's waveform on a thread of its own: what ffprobe says of the
 // video (its length, whether it has sound), then the peaks of the sound
 // track the last generation extracted, with the speech it found, when it was
 // of this video; otherwise the sound extracted afresh by an ffmpeg of the
 // loader's own (into a temporary folder, gone once the peaks are built). The
-// newest request wins: an older one under way is stopped and dropped.
+// newest request wins: an older one under way is stopped (its ffprobe or
+// ffmpeg ended) and dropped. Destroying the loader does the same and joins
+// the thread.
 class WaveformLoader : public QObject {
     Q_OBJECT
 public:
@@ -71,11 +40,18 @@ signals:
                 qint64 durationMs);
     void failed(QString video, QString why);
 
-private slots:
+private:
+    struct Outcome {
+        QString video;
+        std::shared_ptr<const PeakPyramid> peaks; // null on failure, or for a video without sound
+        std::vector<SpeechStretch> speech;
+        qint64 durationMs = 0; // the video's, from the probe; 0 when not known
+        bool silent = false;   // the video has no sound track
+        QString error;         // why it failed
+    };
+    static Outcome read(const QString &ffmpeg, const QString &video, const WorkStep &step);
     void collect();
     void tellextracting();
 
-private:
-    std::shared_ptr<WaveformLoadState> m_state;
-    std::thread m_thread;
+    NewestWorker<QString, Outcome> m_worker;
 };

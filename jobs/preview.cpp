@@ -22,7 +22,7 @@ QString previewdocument(const SubtitleStyle &style, const SubtitleRows &rows)
     return AssDocument::burnindocument(style, rows);
 }
 
-QByteArray renderpreview(Transcoder &transcoder, const PreviewRequest &request)
+QByteArray renderpreview(Transcoder &transcoder, const PreviewRequest &request, const std::stop_token &stop)
 {
     const QString moment = QString::number(request.seconds, 'f', 3);
     if (!QFileInfo(request.video).isFile())
@@ -47,7 +47,7 @@ QByteArray renderpreview(Transcoder &transcoder, const PreviewRequest &request)
     }
 
     const QString png = folder.filePath(QStringLiteral("frame.png"));
-    const ChildStatus status = transcoder.renderframe(request.video, request.seconds, folder.path(), png);
+    const ChildStatus status = transcoder.renderframe(request.video, request.seconds, folder.path(), png, stop);
     if (!status.succeeded())
         throw PreviewError(QStringLiteral("%1 could not draw the frame at %2 s of \"%3\": %4")
                                .arg(transcoder.program(), moment, request.video, status.message));

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>
+#include <stop_token>
 
 // A preview that could not be drawn; the message names the video and the
 // moment, and what ffmpeg said about it.
@@ -46,5 +47,5 @@ QString previewdocument(const SubtitleStyle &style, const SubtitleRows &rows);
 // there, and returns the PNG's bytes; the folder is gone afterwards. Throws
 // PreviewError when the video is missing, the folder cannot be made or
 // written, ffmpeg fails (or is ended by stopchildren) or draws no frame (a
-// moment past the video's end).
-QByteArray renderpreview(Transcoder &transcoder, const PreviewRequest &request);
+// moment past the video's end). `stop` goes to the ffmpeg run.
+QByteArray renderpreview(Transcoder &transcoder, const PreviewRequest &request, const std::stop_token &stop = {});

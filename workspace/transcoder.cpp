@@ -176,7 +176,9 @@ QStringList renderframeArguments(const QString &video, double seconds, const QSt
             png};
 }
 
-ChildStatus Transcoder::renderframe(const QString &video, double seconds, const QString &workdir, const QString &png)
+ChildStatus Transcoder::renderframe(const QString &video, double seconds, const QString &workdir, const QString &png,
+                                    const std::stop_token &stop)
 {
-    return run(m_program, renderframeArguments(video, seconds, png), ChildOptions{workdir, false, QString()});
+    return run(m_program, renderframeArguments(video, seconds, png), ChildOptions{workdir, false, QString()}, nullptr,
+               stop);
 }

@@ -71,7 +71,9 @@ public:
 
     // Draws f-final.ass of `workdir` onto the video's frame at `seconds`, as
     // the burn-in would, into the PNG file `png`; returns when ffmpeg ends.
-    ChildStatus renderframe(const QString &video, double seconds, const QString &workdir, const QString &png);
+    // A `stop` requested before the child could be listed ends it at once.
+    ChildStatus renderframe(const QString &video, double seconds, const QString &workdir, const QString &png,
+                            const std::stop_token &stop = {});
 
 private:
     QString probeprogram() const;

@@ -9,6 +9,7 @@
 #include "apptesthelpers.h"
 #include "burninjob.h"
 #include "preview.h"
+#include "previewer.h"
 #include "previewwindow.h"
 #include "screenkeeper.h"
 #include "windowfixture.h"
