@@ -3,15 +3,13 @@
 #include "closeguard.h"
 #include "findreplace.h"
 #include "fontlist.h"
-#include "framepreview.h"
 #include "jobrunner.h"
 #include "mylabel.h"
 #include "noticebar.h"
-#include "previewplayer.h"
+#include "previewsession.h"
 #include "rowcorrections.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
-#include "waveformstrip.h"
 #include "windowactions.h"
 #include "workspace.h"
 
@@ -56,14 +54,11 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     tableWidget->setColumnWidth(2, 705);
     m_keeper = std::make_unique<TableKeeper>(m_table.get(), m_notices.get(), this, controls);
     m_jobs = std::make_unique<JobRunner>();
-    m_player = std::make_unique<PreviewPlayer>(m_table.get(), controls);
-    m_preview = std::make_unique<FramePreview>(this, m_table.get(), m_notices.get(), controls, actions, m_player.get());
-    m_strip = std::make_unique<WaveformStrip>(m_table.get(), m_player.get(), m_notices.get());
-    connect(m_preview.get(), &FramePreview::previewing, m_strip.get(), &WaveformStrip::show);
+    m_preview = std::make_unique<PreviewSession>(this, m_table.get(), m_notices.get(), controls, actions);
     m_find = std::make_unique<FindReplace>(m_table.get(), m_notices.get(), this);
     m_corrections = std::make_unique<RowCorrections>(m_table.get(), m_notices.get(), this);
     m_closeGuard = std::make_unique<CloseGuard>(this, m_jobs.get(), m_table.get(), m_keeper.get());
-    m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_player.get(),
+    m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_preview->player(),
                               m_find.get(), m_corrections.get()};
     actions.connectto(m_context);
     actionImport = actions.importRows;
@@ -101,7 +96,7 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
             Qt::QueuedConnection);
     connect(m_jobs.get(), &JobRunner::status, this, [this](const QString &text) { m_notices->showstatus(text); });
     connect(m_jobs.get(), &JobRunner::ended, this, &MyMainWindow::jobended);
-    connect(m_jobs.get(), &JobRunner::ended, m_strip.get(), &WaveformStrip::jobended);
+    connect(m_jobs.get(), &JobRunner::ended, m_preview.get(), &PreviewSession::jobended);
     connect(m_table.get(), &SubtitleTable::refused, this, [this](const QString &why) { m_notices->shownotice(why); });
     connect(m_jobs.get(), &JobRunner::runningchanged, this, [this](bool running) {
         setJobButtonsEnabled(!running);
@@ -122,9 +117,9 @@ MyMainWindow::~MyMainWindow()
 void MyMainWindow::watchstyle()
 {
     for (QComboBox *box : {comboBox_1, comboBox_2, comboBox_3, comboBox_4})
-        connect(box, &QComboBox::currentTextChanged, m_player.get(), &PreviewPlayer::refresh);
+        connect(box, &QComboBox::currentTextChanged, m_preview.get(), &PreviewSession::stylechanged);
     for (QSlider *slider : {horizontalSlider, horizontalSlider_1})
-        connect(slider, &QSlider::valueChanged, m_player.get(), &PreviewPlayer::refresh);
+        connect(slider, &QSlider::valueChanged, m_preview.get(), &PreviewSession::stylechanged);
 }
 
 void MyMainWindow::insideui()

@@ -15,7 +15,6 @@
 class CloseGuard;
 class FindReplace;
 class RowCorrections;
-class WaveformStrip;
 
 // The one window of the program: its widgets come from Ui_Form, its state is
 // the three fields below, and everything else belongs to the collaborators it
@@ -120,9 +119,7 @@ private:
     std::unique_ptr<SubtitleTable> m_table;
     std::unique_ptr<TableKeeper> m_keeper;
     std::unique_ptr<JobRunner> m_jobs;
-    std::unique_ptr<PreviewPlayer> m_player;
-    std::unique_ptr<FramePreview> m_preview;
-    std::unique_ptr<WaveformStrip> m_strip; // under the video of the 字幕预览 window
+    std::unique_ptr<PreviewSession> m_preview; // the 字幕预览 window: player, strip, still frame
     std::unique_ptr<FindReplace> m_find;
     std::unique_ptr<RowCorrections> m_corrections;
     std::unique_ptr<CloseGuard> m_closeGuard;

@@ -6,17 +6,21 @@
 #include "preview.h"
 #include "previewwindow.h"
 #include "shownsubtitles.h"
+#include "styledlines.h"
+#include "subtitlemodel.h"
 #include "subtitletable.h"
 
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <algorithm>
+#include <utility>
 #include <exception>
 
 namespace {
 
-// Changes coming together (a slider dragged, a row pasted) are written once;
-// the player shows them well within half a second.
-constexpr int refreshMillis = 100;
+// Changes coming together (a slider dragged, rows typed fast) are written
+// at most this often; a change after a quiet spell is written at once.
+constexpr qint64 refreshMillis = 100;
 
 } // namespace
 
@@ -27,17 +31,17 @@ PreviewPlayer::PreviewPlayer(SubtitleTable *table, Controls controls, QObject *p
     , m_follower(table)
 {
     m_refresh.setSingleShot(true);
-    m_refresh.setInterval(refreshMillis);
     connect(&m_refresh, &QTimer::timeout, this, [this] {
         if (active() && writedocument())
             m_player.reloadsubtitles();
     });
-    connect(table, &SubtitleTable::changed, this, &PreviewPlayer::refresh);
+    follownotices();
     connect(&m_follower, &RowFollower::picked, this, &PreviewPlayer::seektorow);
 
     connect(&m_player, &MpvPlayer::positionchanged, this, [this](double seconds) {
         if (m_window)
             m_window->setposition(seconds, m_player.duration());
+        emit playheadmoved(seconds);
         if (!m_player.paused() && (m_rowEnd < 0 || seconds < m_rowEnd))
             m_follower.follow(seconds);
     });
@@ -48,6 +52,8 @@ PreviewPlayer::PreviewPlayer(SubtitleTable *table, Controls controls, QObject *p
     connect(&m_player, &MpvPlayer::pausedchanged, this, [this](bool paused) {
         if (m_window)
             m_window->setplaying(!paused);
+        m_playing = !paused;
+        emit playingchanged(!paused);
     });
     connect(&m_player, &MpvPlayer::framesettled, this, [this] {
         if (m_followOnce) {
@@ -68,6 +74,35 @@ PreviewPlayer::PreviewPlayer(SubtitleTable *table, Controls controls, QObject *p
             playrow();
     });
     connect(&m_player, &MpvPlayer::failed, this, &PreviewPlayer::failedbyplayer);
+}
+
+// The model names the rows each change touched: only their lines are made
+// again (once the lines exist: the first open makes them all).
+void PreviewPlayer::follownotices()
+{
+    const SubtitleModel *model = m_table->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        if (m_lines)
+            m_lines->changed(from.row(), to.row());
+        refresh();
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        if (m_lines)
+            m_lines->inserted(first, last);
+        refresh();
+    });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        if (m_lines)
+            m_lines->removed(first, last);
+        refresh();
+    });
+    const auto allrows = [this] {
+        if (m_lines)
+            m_lines->reset();
+        refresh();
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, allrows);
+    connect(model, &QAbstractItemModel::layoutChanged, this, allrows);
 }
 
 PreviewPlayer::~PreviewPlayer()
@@ -128,6 +163,7 @@ bool PreviewPlayer::open(PreviewWindow *window, const QString &video, QString *w
 void PreviewPlayer::stop()
 {
     m_player.stop();
+    m_refresh.stop();
     m_follower.setactive(false);
     m_pending = Pending::Nothing;
     m_followOnce = false;
@@ -136,6 +172,8 @@ void PreviewPlayer::stop()
         m_window->settransportenabled(false);
         m_window->setplaying(false);
     }
+    if (std::exchange(m_playing, false))
+        emit playingchanged(false);
 }
 
 void PreviewPlayer::failedbyplayer(const QString &why)
@@ -157,10 +195,15 @@ void PreviewPlayer::failedbyplayer(const QString &why)
 
 bool PreviewPlayer::writedocument()
 {
-    const ControlSnapshot controls = m_controls(true);
+    // The style as it stands; the rows as the lines hold them.
+    const SubtitleStyle style = burninstyle(m_controls(false));
     QString document;
     try {
-        document = previewdocument(burninstyle(controls), controls.rowlist);
+        if (m_lines)
+            m_lines->setstyle(style);
+        else
+            m_lines = std::make_unique<StyledLines>(m_table->model()->rows(), style);
+        document = m_lines->text();
     } catch (const std::exception &error) {
         // The player keeps the last document that could be made.
         m_documentTrouble = QStringLiteral("表格中的字幕有误，播放器仍显示修改前的字幕：%1").arg(QString::fromUtf8(error.what()));
@@ -168,6 +211,7 @@ bool PreviewPlayer::writedocument()
             m_window->setnotice(m_documentTrouble);
         return false;
     }
+    m_written.start();
     if (!m_documentTrouble.isEmpty()) {
         if (m_window && m_window->notice() == m_documentTrouble)
             m_window->setnotice(QString());
@@ -184,8 +228,12 @@ bool PreviewPlayer::writedocument()
 
 void PreviewPlayer::refresh()
 {
-    if (active() && !m_refresh.isActive())
-        m_refresh.start();
+    if (!active() || m_refresh.isActive())
+        return;
+    // At once after a quiet spell (still after the changes made together
+    // with this one); else when the spell is over.
+    const qint64 since = m_written.isValid() ? m_written.elapsed() : refreshMillis;
+    m_refresh.start(int(std::max<qint64>(refreshMillis - since, 0)));
 }
 
 void PreviewPlayer::seektorow(int row)

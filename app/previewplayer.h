@@ -4,6 +4,7 @@
 #include "mpvplayer.h"
 #include "rowfollower.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -12,13 +13,16 @@
 
 class PreviewWindow;
 class ShownSubtitles;
+class StyledLines;
 class SubtitleTable;
 
 // The player of the 字幕预览 window: mpv showing the chosen video with the
-// document 转换视频 would burn with the controls as they stand (written again
-// within moments of any change to the table or the style), the transport,
-// and the table's current row and the playhead following each other while
-// the window is open.
+// document 转换视频 would burn with the controls as they stand, the
+// transport, and the table's current row and the playhead following each
+// other while the window is open. The document is kept line by line: a
+// change of the rows rebuilds the lines of the rows it names, and the whole
+// document is written again at once (changes coming together are taken
+// together, at most one write in 100 ms).
 class PreviewPlayer : public QObject {
     Q_OBJECT
 public:
@@ -42,8 +46,6 @@ public:
     // Ends the player; the window keeps what it shows.
     void stop();
 
-    MpvPlayer &player() { return m_player; }
-
 public slots:
     void playpause(); // 播放/暂停
     void playrow();   // 播放当前行: from the row's start to its end, then paused
@@ -63,10 +65,15 @@ signals:
     // A transport key came while no player runs: the window is to be opened
     // (the transport's action follows once the video shows).
     void wanted();
+    // Where the video is, as mpv reports it.
+    void playheadmoved(double seconds);
+    // It plays, or not (paused, stopped).
+    void playingchanged(bool playing);
 
 private:
     enum class Pending { Nothing, Play, PlayRow };
     bool writedocument();
+    void follownotices();
     void seektorow(int row);
     void settime(int column);
     void failedbyplayer(const QString &why);
@@ -76,10 +83,13 @@ private:
     MpvPlayer m_player;
     RowFollower m_follower;
     std::unique_ptr<ShownSubtitles> m_subtitles;
+    std::unique_ptr<StyledLines> m_lines; // the document's lines, from the first open on
     QPointer<PreviewWindow> m_window;
     QTimer m_refresh;
+    QElapsedTimer m_written; // since the document was last written
     Pending m_pending = Pending::Nothing;
     QString m_documentTrouble; // the notice shown while the rows cannot make a document
+    bool m_playing = false;    // as last said by playingchanged()
     bool m_followOnce = false; // a step's frame: the row follows even though paused
     double m_rowEnd = -1;      // while 播放当前行 plays: the row stays current up to its end
 };

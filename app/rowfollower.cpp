@@ -1,5 +1,6 @@
 #include "rowfollower.h"
 
+#include "subtitlemodel.h"
 #include "subtitletable.h"
 
 #include <QScrollBar>
@@ -16,7 +17,6 @@ RowFollower::RowFollower(SubtitleTable *table, QObject *parent)
     , m_table(table)
 {
     QTableView *widget = table->widget();
-    connect(table, &SubtitleTable::changed, this, [this] { m_stale = true; });
     connect(table, &SubtitleTable::currentrowchanged, this, [this](int row, int previousRow) {
         if (m_active && !m_moving && row >= 0 && row != previousRow)
             emit picked(row);
@@ -27,19 +27,24 @@ RowFollower::RowFollower(SubtitleTable *table, QObject *parent)
         connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_userScrolled.start(); });
 }
 
-const QVector<RowSpan> &RowFollower::spans()
+RowSpan RowFollower::span(int row) const
 {
-    if (m_stale) {
-        m_spans = rowspans(m_table->rows());
-        m_stale = false;
-    }
-    return m_spans;
+    const SubtitleModel *model = m_table->model();
+    return row >= 0 && row < model->size() ? rowspan(model->row(row)) : RowSpan{};
 }
 
-RowSpan RowFollower::span(int row)
+int RowFollower::rowholding(double seconds, int current) const
 {
-    const QVector<RowSpan> &all = spans();
-    return row >= 0 && row < all.size() ? all.at(row) : RowSpan{};
+    const auto holds = [seconds](const RowSpan &span) {
+        return span.valid && span.start <= seconds && seconds < span.end;
+    };
+    if (holds(span(current)))
+        return current;
+    const QVector<TimedRow> &rows = m_table->model()->rows();
+    for (int row = 0; row < rows.size(); ++row)
+        if (holds(rowspan(rows.at(row))))
+            return row;
+    return -1;
 }
 
 // An editor is a child of the table's viewport while it is open.
@@ -55,7 +60,7 @@ bool RowFollower::editing() const
 void RowFollower::follow(double seconds)
 {
     const int current = m_table->currentRow();
-    const int row = rowholding(spans(), seconds, current);
+    const int row = rowholding(seconds, current);
     if (row < 0 || row == current || editing())
         return;
 

@@ -26,8 +26,9 @@ public:
 
     // The row whose span holds `seconds` becomes current, as said above.
     void follow(double seconds);
-    // The span of a row; not valid when its times do not read.
-    RowSpan span(int row);
+    // The span of a row, read from the model as it stands; not valid when
+    // its times do not read.
+    RowSpan span(int row) const;
 
 signals:
     // The user made `row` current.
@@ -35,12 +36,12 @@ signals:
 
 private:
     bool editing() const;
-    const QVector<RowSpan> &spans();
+    // The row whose span holds `seconds`: the current one when it does, else
+    // the first; -1 for none.
+    int rowholding(double seconds, int current) const;
 
     SubtitleTable *m_table;
     bool m_active = false;
     bool m_moving = false; // the current row is being moved by follow()
-    bool m_stale = true;   // the rows changed since the spans were read
-    QVector<RowSpan> m_spans;
     QElapsedTimer m_userScrolled; // since the user last scrolled the table
 };

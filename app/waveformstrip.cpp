@@ -1,11 +1,11 @@
 #include "waveformstrip.h"
 
-#include "previewplayer.h"
 #include "noticebar.h"
 #include "peakpyramid.h"
 #include "playertimes.h"
 #include "previewwindow.h"
 #include "speechrecord.h"
+#include "subtitlemodel.h"
 #include "subtitletable.h"
 #include "waveformloader.h"
 #include "waveformview.h"
@@ -23,22 +23,22 @@ const QString noticePrefix = QStringLiteral("波形：");
 
 } // namespace
 
-WaveformStrip::WaveformStrip(SubtitleTable *table, PreviewPlayer *player, NoticeBar *notices, QObject *parent)
+WaveformStrip::WaveformStrip(SubtitleTable *table, NoticeBar *notices, QObject *parent)
     : QObject(parent)
     , m_table(table)
-    , m_player(player)
     , m_notices(notices)
 {
-    connect(table, &SubtitleTable::changed, this, &WaveformStrip::respan);
+    // The model says what changed: only those spans are made again.
+    const SubtitleModel *model = table->model();
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) { changedrows(from.row(), to.row()); });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { insertedrows(first, last); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { removedrows(first, last); });
+    connect(model, &QAbstractItemModel::modelReset, this, &WaveformStrip::respan);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &WaveformStrip::respan);
     connect(table, &SubtitleTable::currentrowchanged, this, [this](int row) { pickrow(row); });
-    connect(&player->player(), &MpvPlayer::positionchanged, this, [this](double seconds) {
-        if (m_view)
-            m_view->setplayhead(std::llround(seconds * 1000));
-    });
-    connect(&player->player(), &MpvPlayer::pausedchanged, this, [this](bool paused) {
-        if (m_view)
-            m_view->setfollowing(!paused);
-    });
 }
 
 WaveformStrip::~WaveformStrip() = default;
@@ -53,10 +53,11 @@ void WaveformStrip::show(PreviewWindow *window, const QString &video)
     if (!m_view) {
         m_view = new WaveformView(window);
         window->stripslot()->addWidget(m_view);
-        connect(m_view, &WaveformView::seekrequested, this, &WaveformStrip::seek);
+        connect(m_view, &WaveformView::seekrequested, this, [this](qint64 ms) { emit seekrequested(double(ms) / 1000.0); });
         connect(m_view, &WaveformView::spanchanged, this, &WaveformStrip::changespan);
         connect(m_view, &WaveformView::spanactivated, this, &WaveformStrip::editrow);
         respan();
+        m_view->setfollowing(m_playing);
     }
     m_view->setcurrentrow(m_table->currentRow());
     m_view->showrow(m_table->currentRow());
@@ -132,22 +133,68 @@ void WaveformStrip::clearnotice()
         m_notices->clearnotice();
 }
 
+void WaveformStrip::setplayhead(double seconds)
+{
+    if (m_view)
+        m_view->setplayhead(std::llround(seconds * 1000));
+}
+
+void WaveformStrip::setplaying(bool playing)
+{
+    m_playing = playing;
+    if (m_view)
+        m_view->setfollowing(playing);
+}
+
+WaveSpan WaveformStrip::spanof(int row) const
+{
+    const TimedRow &timed = m_table->model()->row(row);
+    WaveSpan span;
+    span.text = timed.text;
+    if (const RowSpan times = rowspan(timed); times.valid)
+        span.times = SpanTimes{std::llround(times.start * 1000), std::llround(times.end * 1000)};
+    return span;
+}
+
 void WaveformStrip::respan()
 {
     if (!m_view)
         return;
-    const SubtitleRows rows = m_table->rows();
-    const QVector<RowSpan> spans = rowspans(rows);
+    const int count = m_table->rowcount();
     std::vector<WaveSpan> shown;
-    shown.reserve(std::size_t(rows.size()));
-    for (int row = 0; row < rows.size(); ++row) {
-        WaveSpan span;
-        span.text = rows.at(row).text;
-        if (spans.at(row).valid)
-            span.times = SpanTimes{std::llround(spans.at(row).start * 1000), std::llround(spans.at(row).end * 1000)};
-        shown.push_back(std::move(span));
-    }
+    shown.reserve(std::size_t(count));
+    for (int row = 0; row < count; ++row)
+        shown.push_back(spanof(row));
     m_view->setspans(std::move(shown));
+    m_view->setcurrentrow(m_table->currentRow());
+}
+
+void WaveformStrip::changedrows(int first, int last)
+{
+    if (!m_view)
+        return;
+    for (int row = std::max(first, 0); row <= last && row < m_table->rowcount(); ++row)
+        m_view->setspan(row, spanof(row));
+}
+
+void WaveformStrip::insertedrows(int first, int last)
+{
+    if (!m_view)
+        return;
+    std::vector<WaveSpan> added;
+    added.reserve(std::size_t(std::max(last - first + 1, 0)));
+    for (int row = first; row <= last; ++row)
+        added.push_back(spanof(row));
+    m_view->insertspans(first, std::move(added));
+    // The current row keeps its row, which may have moved.
+    m_view->setcurrentrow(m_table->currentRow());
+}
+
+void WaveformStrip::removedrows(int first, int last)
+{
+    if (!m_view)
+        return;
+    m_view->removespans(first, last - first + 1);
     m_view->setcurrentrow(m_table->currentRow());
 }
 
@@ -157,7 +204,7 @@ void WaveformStrip::pickrow(int row)
         return;
     m_view->setcurrentrow(row);
     // While playing, the strip follows the playhead instead.
-    if (m_player->player().paused())
+    if (!m_playing)
         m_view->showrow(row);
 }
 
@@ -176,7 +223,3 @@ void WaveformStrip::editrow(int row)
     m_table->opentext(row);
 }
 
-void WaveformStrip::seek(qint64 ms)
-{
-    m_player->seekto(ms / 1000.0);
-}

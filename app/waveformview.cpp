@@ -75,11 +75,69 @@ void WaveformView::setspans(std::vector<WaveSpan> spans)
         m_labels.push_back(span.text.simplified());
     m_labelWidths.assign(m_spans.size(), -1);
     // The row pressed may now be another row.
+    droppress();
+    clampview();
+    update();
+}
+
+void WaveformView::droppress()
+{
     if (m_press && m_press->hit.row >= 0) {
         m_press.reset();
         m_live.reset();
         unsetCursor();
     }
+}
+
+void WaveformView::setspan(int row, WaveSpan span)
+{
+    if (row < 0 || std::size_t(row) >= m_spans.size())
+        return;
+    if (m_press && m_press->hit.row == row)
+        droppress();
+    const auto at = std::size_t(row);
+    m_labels[at] = span.text.simplified();
+    m_labelWidths[at] = -1;
+    m_spans[at] = std::move(span);
+    clampview();
+    update();
+}
+
+void WaveformView::insertspans(int at, std::vector<WaveSpan> spans)
+{
+    if (at < 0 || std::size_t(at) > m_spans.size() || spans.empty())
+        return;
+    const auto count = int(spans.size());
+    std::vector<QString> labels;
+    labels.reserve(spans.size());
+    for (const WaveSpan &span : spans)
+        labels.push_back(span.text.simplified());
+    m_spans.insert(m_spans.begin() + at, std::make_move_iterator(spans.begin()), std::make_move_iterator(spans.end()));
+    m_labels.insert(m_labels.begin() + at, std::make_move_iterator(labels.begin()), std::make_move_iterator(labels.end()));
+    m_labelWidths.insert(m_labelWidths.begin() + at, std::size_t(count), -1);
+    if (m_press && m_press->hit.row >= at)
+        m_press->hit.row += count;
+    if (m_current >= at)
+        m_current += count;
+    clampview();
+    update();
+}
+
+void WaveformView::removespans(int at, int count)
+{
+    if (at < 0 || count <= 0 || std::size_t(at) + std::size_t(count) > m_spans.size())
+        return;
+    m_spans.erase(m_spans.begin() + at, m_spans.begin() + at + count);
+    m_labels.erase(m_labels.begin() + at, m_labels.begin() + at + count);
+    m_labelWidths.erase(m_labelWidths.begin() + at, m_labelWidths.begin() + at + count);
+    if (m_press && m_press->hit.row >= at + count)
+        m_press->hit.row -= count;
+    else if (m_press && m_press->hit.row >= at)
+        droppress();
+    if (m_current >= at + count)
+        m_current -= count;
+    else if (m_current >= at)
+        m_current = -1;
     clampview();
     update();
 }

@@ -46,6 +46,12 @@ public:
     void setduration(qint64 ms);
     // The rows, in the table's order. A drag under way is dropped.
     void setspans(std::vector<WaveSpan> spans);
+    // One row changed, rows put in before `at`, rows taken out from `at`: a
+    // drag of a row changed or taken out is dropped; one of another row
+    // goes on (with the row's new place).
+    void setspan(int row, WaveSpan span);
+    void insertspans(int at, std::vector<WaveSpan> spans);
+    void removespans(int at, int count);
     // The row highlighted; -1 for none.
     void setcurrentrow(int row);
     // Where the player is; negative for nowhere.
@@ -111,6 +117,8 @@ private:
     };
 
     Hit hitat(double x) const;
+    // Drops a drag under way.
+    void droppress();
     // Where the span of the row pressed goes for the mouse at `event`.
     SpanTimes draggedto(const QMouseEvent *event) const;
     void follow();

@@ -1,9 +1,9 @@
 #include "windowactions.h"
 
 #include "findreplace.h"
-#include "framepreview.h"
 #include "jobrunner.h"
 #include "previewplayer.h"
+#include "previewsession.h"
 #include "rowcorrections.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
@@ -135,7 +135,7 @@ void WindowActions::connectto(const WindowContext &context) const
     QObject::connect(exportRows, &QAction::triggered, context.keeper, &TableKeeper::exportsubtitles);
     QObject::connect(insertRow, &QAction::triggered, context.table, &SubtitleTable::insertrow);
     QObject::connect(deleteRow, &QAction::triggered, context.table, &SubtitleTable::deleterows);
-    QObject::connect(preview, &QAction::triggered, context.preview, &FramePreview::previewsubtitles);
+    QObject::connect(preview, &QAction::triggered, context.preview, &PreviewSession::previewsubtitles);
     QObject::connect(undo, &QAction::triggered, context.table, &SubtitleTable::undo);
     QObject::connect(redo, &QAction::triggered, context.table, &SubtitleTable::redo);
     QObject::connect(playPause, &QAction::triggered, context.player, &PreviewPlayer::playpause);

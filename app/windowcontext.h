@@ -1,10 +1,10 @@
 #pragma once
 
 class FindReplace;
-class FramePreview;
 class JobRunner;
 class NoticeBar;
 class PreviewPlayer;
+class PreviewSession;
 class RowCorrections;
 class SubtitleTable;
 class TableKeeper;
@@ -16,8 +16,8 @@ struct WindowContext {
     TableKeeper *keeper = nullptr;  // recovery file, import, export
     JobRunner *jobs = nullptr;      // the job threads
     NoticeBar *notices = nullptr;   // the bar's words
-    FramePreview *preview = nullptr; // 预览字幕效果
-    PreviewPlayer *player = nullptr;  // the player of the 字幕预览 window
+    PreviewSession *preview = nullptr; // 预览字幕效果 and the 字幕预览 window
+    PreviewPlayer *player = nullptr;   // the player of the 字幕预览 window (the preview's)
     FindReplace *find = nullptr;           // 查找, 替换
     RowCorrections *corrections = nullptr; // 应用替换表, 转为繁体/简体, 平移时间
 };

@@ -36,6 +36,17 @@ QVector<RowSpan> rowspans(const SubtitleRows &rows)
     return spans;
 }
 
+RowSpan rowspan(const TimedRow &row)
+{
+    if (!row.readable() || row.startMs < 0 || row.endMs < 0)
+        return {};
+    // Rounded to the hundredth as the table shows the time.
+    const auto shown = [](qint64 ms) { return (ms / 10 + (ms % 10 >= 5 ? 1 : 0)) * 10; };
+    const qint64 start = shown(row.startMs);
+    const qint64 end = shown(row.endMs);
+    return RowSpan{double(start) / 1000.0, double(end) / 1000.0, end >= start};
+}
+
 int rowholding(const QVector<RowSpan> &spans, double seconds, int preferred)
 {
     const auto holds = [&](int row) {

@@ -3,6 +3,7 @@
 // Times between the table and the player: where a row's frame is, which row
 // holds the playhead, and the playhead as the table and the window write it.
 
+#include "subtitlemodel.h"
 #include "subtitlerow.h"
 
 #include <QString>
@@ -17,6 +18,9 @@ struct RowSpan {
 };
 
 QVector<RowSpan> rowspans(const SubtitleRows &rows);
+// The span of a row of the table's model, its times as the table shows them
+// (to the hundredth), as rowspans reads them from the row's texts.
+RowSpan rowspan(const TimedRow &row);
 
 // The row whose span [start, end) holds `seconds`: `preferred` when it does
 // (overlapping rows keep the one already current), else the first; -1 when

@@ -149,6 +149,15 @@ void prodass(const SubtitleStyle &style, const Timeline &timeline, SubtitleTimin
 
 namespace {
 
+// libass never shows a line that ends before it starts: its text would
+// silently be missing from the video.
+void refusereversed(const RowTimes &times, const SubtitleRow &row, int index)
+{
+    if (times.end < times.start)
+        throw SubtitlesError(QStringLiteral("row %1 of the table: the end time \"%2\" lies before the start time \"%3\"")
+                                 .arg(QString::number(index + 1), row.end_time, row.start_time));
+}
+
 // The styled document, appended to `out` line by line. Each row's times are
 // read and written in the one form libass reads as the table means them
 // (hh:mm:ss.cc); its karaoke sweep lasts the row, in hundredths. Throws at
@@ -170,16 +179,20 @@ void appendstyled(QString &out, const SubtitleStyle &style, const SubtitleRows &
             leftOut->append(QString::fromUtf8(error.what()));
             continue;
         }
-        // libass never shows such a line: its text would silently be missing
-        // from the video.
-        if (times.end < times.start && forBurnIn)
-            throw SubtitlesError(QStringLiteral("row %1 of the table: the end time \"%2\" lies before the start time \"%3\"")
-                                     .arg(QString::number(i + 1), row.end_time, row.start_time));
+        if (forBurnIn)
+            refusereversed(times, row, i);
         out += styledevent(times, row.text, karaoke) + QLatin1Char('\n');
     }
 }
 
 } // namespace
+
+QString burninevent(const SubtitleRow &row, int index, bool karaoke)
+{
+    const RowTimes times = rowtimes(row, index);
+    refusereversed(times, row, index);
+    return styledevent(times, row.text, karaoke);
+}
 
 RowTimes rowtimes(const SubtitleRow &row, int index)
 {

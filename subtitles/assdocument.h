@@ -88,6 +88,12 @@ RowTimes rowtimes(const SubtitleRow &row, int index);
 // long as the row in hundredths, its text escaped as data.
 QString styledevent(const RowTimes &times, const QString &text, bool karaoke);
 
+// One row's event line of the burn-in's document, without its line end,
+// the row's karaoke sweep when `karaoke` is set: the line burnindocument
+// writes for it. Throws SubtitlesError as burnindocument does when it
+// refuses the row (`index` counts from 0).
+QString burninevent(const SubtitleRow &row, int index, bool karaoke);
+
 // The styled document: the header, then one event line per row, its text
 // whole. Throws SubtitlesError at the first row whose time texts are
 // invalid or whose end lies before its start (libass would never show it),

@@ -26,6 +26,7 @@ private slots:
     void commandLineOfMpv();
     void rowHoldingThePlayhead_data();
     void rowHoldingThePlayhead();
+    void modelRowSpansAreThoseOfTheirTexts();
     void seekTargetsShowTheRowsFirstFrame();
     void playheadTexts_data();
     void playheadTexts();
@@ -182,6 +183,34 @@ void PlayerProtocolTest::rowHoldingThePlayhead()
     const QVector<RowSpan> spans = rowspans(rows);
     QCOMPARE(spans.size(), rows.size());
     QCOMPARE(rowholding(spans, seconds, preferred), row);
+}
+
+// A model row's span is read from its times as the table shows them: the
+// same as from its texts.
+void PlayerProtocolTest::modelRowSpansAreThoseOfTheirTexts()
+{
+    QVector<TimedRow> rows;
+    for (const auto &[start, end] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"00:00:01.00", "00:00:02.00"}, {"00:00:03,567", "0:00:04.5"}, {"00:00:08.004", "00:00:08.001"},
+             {"00:00:09.00", "00:00:08.00"}, {"00:00:O1.00", "00:00:02.00"}, {"01:02:03.45", ""}})
+        rows.append(timedrow({QString::fromLatin1(start), QString::fromLatin1(end), QStringLiteral("t")}));
+    // Times set as milliseconds (a drag), on and between the hundredths.
+    for (const auto &[start, end] : std::initializer_list<std::pair<qint64, qint64>>{{1234, 1235}, {1995, 2004}, {0, 4}, {5, 4}}) {
+        TimedRow timed;
+        timed.startMs = start;
+        timed.endMs = end;
+        rows.append(timed);
+    }
+    for (const TimedRow &timed : rows) {
+        const RowSpan fromTexts = rowspans({subtitlerow(timed)}).at(0);
+        const RowSpan fromModel = rowspan(timed);
+        const QString row = subtitlerow(timed).start_time + QLatin1Char(' ') + subtitlerow(timed).end_time;
+        QVERIFY2(fromModel.valid == fromTexts.valid, qPrintable(row));
+        if (fromTexts.valid) {
+            QVERIFY2(fromModel.start == fromTexts.start, qPrintable(row));
+            QVERIFY2(fromModel.end == fromTexts.end, qPrintable(row));
+        }
+    }
 }
 
 void PlayerProtocolTest::seekTargetsShowTheRowsFirstFrame()
