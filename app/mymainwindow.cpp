@@ -61,20 +61,6 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_preview->player(),
                               m_find.get(), m_corrections.get()};
     actions.connectto(m_context);
-    actionImport = actions.importRows;
-    actionExport = actions.exportRows;
-    actionInsertRow = actions.insertRow;
-    actionDeleteRow = actions.deleteRow;
-    actionCancel = actions.cancel;
-    actionPreview = actions.preview;
-    actionUndo = actions.undo;
-    actionRedo = actions.redo;
-    actionPlayPause = actions.playPause;
-    actionPlayRow = actions.playRow;
-    actionBack = actions.back;
-    actionForward = actions.forward;
-    actionSetStart = actions.setStart;
-    actionSetEnd = actions.setEnd;
     watchstyle();
     if (!settings.warnings.isEmpty()) {
         // Fitted to the bar once the window is laid out.
@@ -98,9 +84,9 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     connect(m_jobs.get(), &JobRunner::ended, this, &MyMainWindow::jobended);
     connect(m_jobs.get(), &JobRunner::ended, m_preview.get(), &PreviewSession::jobended);
     connect(m_table.get(), &SubtitleTable::refused, this, [this](const QString &why) { m_notices->shownotice(why); });
-    connect(m_jobs.get(), &JobRunner::runningchanged, this, [this](bool running) {
+    connect(m_jobs.get(), &JobRunner::runningchanged, this, [this, cancel = actions.cancel](bool running) {
         setJobButtonsEnabled(!running);
-        actionCancel->setEnabled(running);
+        cancel->setEnabled(running);
     });
 }
 
@@ -266,12 +252,7 @@ void MyMainWindow::setJobButtonsEnabled(bool enabled)
     pushButton_4->setEnabled(enabled);
 }
 
-bool MyMainWindow::jobRunning() const { return m_jobs->running(); }
 void MyMainWindow::waitForJobs() { m_jobs->waitForJobs(); }
-bool MyMainWindow::tableEdited() const { return m_table->edited(); }
-SubtitleRows MyMainWindow::tablerows() const { return m_table->rows(); }
-void MyMainWindow::keeptable() { m_keeper->keeptable(); }
-QString MyMainWindow::recoveryPath() const { return m_keeper->recoveryPath(); }
 void MyMainWindow::importsubtitles() { m_keeper->importsubtitles(); }
 void MyMainWindow::exportsubtitles() { m_keeper->exportsubtitles(); }
 void MyMainWindow::insertrow() { m_table->insertrow(); }

@@ -42,39 +42,18 @@ public:
     // The controls as they stand; the table rows only when `withRows`.
     ControlSnapshot snapshot(bool withRows) const;
 
-    bool jobRunning() const;
     // Joins every job thread; returns once all have ended.
     void waitForJobs();
 
-    // Whether the table holds changes not exported since it was last filled.
-    bool tableEdited() const;
-    // Every row as it stands; a cell without an item gives the empty text.
-    SubtitleRows tablerows() const;
-    // Writes the recovery file now (it is written by itself a few seconds
-    // after every change).
-    void keeptable();
-    QString recoveryPath() const;
+    // The window's collaborators (the table and its history, its keeping,
+    // the jobs, the bar's words, the 字幕预览 window): the way in for the
+    // program's entry and for tests, which drive them as the window does.
+    // The actions are the window's children, found by their object names.
+    const WindowContext &context() const { return m_context; }
 
     // Seams for tests: the desktop's launcher and the file dialog.
     DesktopLauncher launcher;
     FileChooser fileDialog;
-
-    // The window's actions (windowactions.h), on their keys and in the
-    // context menus.
-    QAction *actionImport = nullptr;    // 导入字幕… Ctrl+O
-    QAction *actionExport = nullptr;    // 导出字幕… Ctrl+S
-    QAction *actionInsertRow = nullptr; // 插入行 Ctrl+Insert
-    QAction *actionDeleteRow = nullptr; // 删除行 Ctrl+Delete
-    QAction *actionCancel = nullptr;    // 取消任务 Esc, while a job runs
-    QAction *actionPreview = nullptr;   // 预览字幕效果 Ctrl+P
-    QAction *actionUndo = nullptr;      // 撤销 Ctrl+Z
-    QAction *actionRedo = nullptr;      // 重做 Ctrl+Shift+Z, Ctrl+Y
-    QAction *actionPlayPause = nullptr; // 播放/暂停 F5
-    QAction *actionPlayRow = nullptr;   // 播放当前行 Ctrl+R
-    QAction *actionBack = nullptr;      // 后退 1 秒 Alt+Left
-    QAction *actionForward = nullptr;   // 前进 1 秒 Alt+Right
-    QAction *actionSetStart = nullptr;  // 设为开始时间 Ctrl+[
-    QAction *actionSetEnd = nullptr;    // 设为结束时间 Ctrl+]
 
     QString filename;
     int zijianju = 0;

@@ -14,6 +14,9 @@
 #include <QSlider>
 #include <QTableView>
 #include "tablecells.h"
+#include "jobrunner.h"
+#include "subtitletable.h"
+#include "windowparts.h"
 #include <QtTest>
 #include <atomic>
 #include <mutex>
@@ -246,7 +249,7 @@ void JobsTest::oneJobAtATime()
 
     QVERIFY(buttonsEnabled(*window));
     QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
-    QVERIFY(window->jobRunning());
+    QVERIFY(window->context().jobs->running());
     QVERIFY(!window->pushButton_3->isEnabled());
     QVERIFY(!window->pushButton_4->isEnabled());
     QVERIFY(window->pushButton->isEnabled());
@@ -256,7 +259,7 @@ void JobsTest::oneJobAtATime()
     window->starting1();
     release.open();
     QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(*window), kPatience);
-    QVERIFY(!window->jobRunning());
+    QVERIFY(!window->context().jobs->running());
     QCOMPARE(generations.load(), 1);
     QCOMPARE(burnins.load(), 0);
 
@@ -525,7 +528,7 @@ void JobsTest::escCancelsAndPutsTheTableBack()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     window->filltable(before);
     tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("改过的"));
-    const SubtitleRows edited = window->tablerows();
+    const SubtitleRows edited = window->context().table->rows();
 
     window->tableWidget->clearFocus();
     apptest::StderrCapture errors;
@@ -542,11 +545,11 @@ void JobsTest::escCancelsAndPutsTheTableBack()
     QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(*window), kPatience);
 
     QCOMPARE(errors.text(), QStringLiteral("generation job cancelled\n"));
-    QCOMPARE(window->tablerows(), edited);
-    QVERIFY(window->tableEdited()); // still never exported
+    QCOMPARE(window->context().table->rows(), edited);
+    QVERIFY(window->context().table->edited()); // still never exported
     QCOMPARE(window->progressBar->value(), 10);
     QCOMPARE(visibleText(window->progressBar), QStringLiteral("10%  已取消"));
-    QVERIFY(!window->actionCancel->isEnabled());
+    QVERIFY(!windowparts::action(*window, "actionCancel")->isEnabled());
 }
 
 void JobsTest::cancelOnlyWhileAJobRuns()
@@ -563,7 +566,7 @@ void JobsTest::cancelOnlyWhileAJobRuns()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 
     // No job: Esc and the menu do nothing.
-    QVERIFY(!window->actionCancel->isEnabled());
+    QVERIFY(!windowparts::action(*window, "actionCancel")->isEnabled());
     QTest::keyClick(window.get(), Qt::Key_Escape);
     QCOMPARE(window->progressBar->format(), QStringLiteral("%p%"));
     emit window->progressBar->customContextMenuRequested(QPoint(3, 3));
@@ -576,11 +579,11 @@ void JobsTest::cancelOnlyWhileAJobRuns()
 
     // While one runs, the menu's action is what cancels it.
     QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
-    QVERIFY(window->actionCancel->isEnabled());
+    QVERIFY(windowparts::action(*window, "actionCancel")->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(window->progressBar->value(), 30, kPatience);
     release.open(); // this body does not listen; it ends on its own
     QTRY_VERIFY_WITH_TIMEOUT(buttonsEnabled(*window), kPatience);
-    QVERIFY(!window->actionCancel->isEnabled());
+    QVERIFY(!windowparts::action(*window, "actionCancel")->isEnabled());
     QCOMPARE(window->progressBar->format(), QStringLiteral("%p%"));
 }
 

@@ -18,6 +18,9 @@
 #include <QProgressBar>
 #include <QTableView>
 #include "tablecells.h"
+#include "jobrunner.h"
+#include "subtitletable.h"
+#include "tablekeeper.h"
 #include <QtTest>
 #include <atomic>
 
@@ -107,7 +110,7 @@ void KeepingEdgesTest::exportOnAFullDisk()
     QCOMPARE(window->progressBar->toolTip(),
              QStringLiteral("导出失败：cannot write %1: No space left on device").arg(path));
     QCOMPARE(testsupport::readAll(path), good);
-    QVERIFY(window->tableEdited());
+    QVERIFY(window->context().table->edited());
 }
 
 // The recovery file that cannot be written is said in the bar, an earlier
@@ -124,10 +127,10 @@ void KeepingEdgesTest::recoveryFileOnAFullDisk()
     QVERIFY(disk.fill());
 
     auto window = makeWindow();
-    QCOMPARE(window->recoveryPath(), recovery);
+    QCOMPARE(window->context().keeper->recoveryPath(), recovery);
     window->filltable(sample);
     tablecells::settext(window->tableWidget, 1, 2, QStringLiteral("磁盘满时的修改"));
-    window->keeptable();
+    window->context().keeper->keeptable();
     QCOMPARE(window->progressBar->toolTip(),
              QStringLiteral("自动保存失败：cannot write %1: No space left on device").arg(recovery));
     QCOMPARE(testsupport::readAll(recovery), good);
@@ -140,7 +143,7 @@ void KeepingEdgesTest::recoveryFileOnAFullDisk()
 
     disk.release();
     tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("有空间了"));
-    window->keeptable();
+    window->context().keeper->keeptable();
     QVERIFY(window->progressBar->toolTip().isEmpty());
     const SubtitleRows kept = RecoveryFile::load(recovery);
     QCOMPARE(kept.at(0).text, QStringLiteral("有空间了"));
@@ -199,7 +202,7 @@ void KeepingEdgesTest::tableLockedWhileGenerating()
     });
     window->filltable(sample);
     QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window->jobRunning(), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(window->context().jobs->running(), kPatience);
 
     const QString why = QStringLiteral("正在生成字幕，表格在任务结束后才能修改");
     QTableView *table = window->tableWidget;
@@ -218,18 +221,18 @@ void KeepingEdgesTest::tableLockedWhileGenerating()
     pressOn(window.get(), Qt::Key_O);
     QCOMPARE(window->progressBar->toolTip(), why);
     QVERIFY(visibleDialog<QFileDialog>(QStringLiteral("导入字幕")) == nullptr);
-    QCOMPARE(window->tablerows(), sample);
-    QVERIFY(!window->tableEdited());
+    QCOMPARE(window->context().table->rows(), sample);
+    QVERIFY(!window->context().table->edited());
 
     gate.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->jobRunning(), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->context().jobs->running(), kPatience);
     tablecells::setCurrent(table, 0, 2);
     table->edit(tablecells::cell(table, 0, 2));
     QLineEdit *editor = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((editor = table->viewport()->findChild<QLineEdit *>()) != nullptr && editor->isVisible(),
                              kPatience);
     apptest::typeText(editor, QStringLiteral("任务之后的修改"));
-    QVERIFY(window->tableEdited());
+    QVERIFY(window->context().table->edited());
 }
 
 void KeepingEdgesTest::importAsksBeforeDiscarding()
@@ -251,12 +254,12 @@ void KeepingEdgesTest::importAsksBeforeDiscarding()
         QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kPatience);
         if (answer == QStringLiteral("取消")) {
             QVERIFY(visibleDialog<QFileDialog>(QStringLiteral("导入字幕")) == nullptr);
-            QCOMPARE(window->tablerows().at(0).text, QStringLiteral("改过的"));
+            QCOMPARE(window->context().table->rows().at(0).text, QStringLiteral("改过的"));
         }
     }
     answerFileDialog(QStringLiteral("导入字幕"), other);
-    QTRY_COMPARE_WITH_TIMEOUT(window->tablerows().size(), 1, kPatience);
-    QCOMPARE(window->tablerows().at(0).text, QStringLiteral("另一个文件"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->context().table->rows().size(), 1, kPatience);
+    QCOMPARE(window->context().table->rows().at(0).text, QStringLiteral("另一个文件"));
 }
 
 void KeepingEdgesTest::exportRefusesTheProgramsFiles_data()
@@ -316,12 +319,12 @@ void KeepingEdgesTest::strayRecoveryFileIsAnOrdinaryFile()
     auto window = makeWindow();
     pressOn(window.get(), Qt::Key_O);
     answerFileDialog(QStringLiteral("导入字幕"), stray);
-    QTRY_COMPARE_WITH_TIMEOUT(window->tablerows().size(), 1, kPatience);
-    QCOMPARE(window->tablerows().at(0),
+    QTRY_COMPARE_WITH_TIMEOUT(window->context().table->rows().size(), 1, kPatience);
+    QCOMPARE(window->context().table->rows().at(0),
              SubtitleRow({QStringLiteral("00:00:01.00"), QStringLiteral("00:00:02.50"), QStringLiteral("斜体字幕")}));
-    QVERIFY(!window->tableEdited());
+    QVERIFY(!window->context().table->edited());
     QVERIFY(!RecoveryFile::isRecoveryFile(stray));
-    QVERIFY(RecoveryFile::isRecoveryFile(window->recoveryPath()));
+    QVERIFY(RecoveryFile::isRecoveryFile(window->context().keeper->recoveryPath()));
 }
 
 // A user who never exports does not gather a copy per start: the same rows

@@ -28,6 +28,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include "tablecells.h"
+#include "subtitletable.h"
+#include "windowparts.h"
 #include <QtTest>
 #include <csignal>
 #include <memory>
@@ -263,9 +265,9 @@ void PlayerWindowTest::actionsOnTheirKeysAndInTheMenu()
 {
     auto window = makeWindow();
     const std::pair<QAction *, const char *> expected[] = {
-        {window->actionPlayPause, "播放/暂停|F5"},   {window->actionPlayRow, "播放当前行|Ctrl+R"},
-        {window->actionBack, "后退 1 秒|Alt+Left"}, {window->actionForward, "前进 1 秒|Alt+Right"},
-        {window->actionSetStart, "设为开始时间|Ctrl+["}, {window->actionSetEnd, "设为结束时间|Ctrl+]"},
+        {windowparts::action(*window, "actionPlayPause"), "播放/暂停|F5"},   {windowparts::action(*window, "actionPlayRow"), "播放当前行|Ctrl+R"},
+        {windowparts::action(*window, "actionBack"), "后退 1 秒|Alt+Left"}, {windowparts::action(*window, "actionForward"), "前进 1 秒|Alt+Right"},
+        {windowparts::action(*window, "actionSetStart"), "设为开始时间|Ctrl+["}, {windowparts::action(*window, "actionSetEnd"), "设为结束时间|Ctrl+]"},
     };
     for (const auto &[action, wanted] : expected) {
         QVERIFY(action);
@@ -278,10 +280,10 @@ void PlayerWindowTest::actionsOnTheirKeysAndInTheMenu()
     QMenu *menu = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((menu = window->tableWidget->findChild<QMenu *>()) != nullptr, kPatience);
     QList<QAction *> shown = menu->actions();
-    const qsizetype at = shown.indexOf(window->actionPlayPause);
+    const qsizetype at = shown.indexOf(windowparts::action(*window, "actionPlayPause"));
     QVERIFY(at > 0);
-    QCOMPARE(shown.mid(at, 6), (QList<QAction *>{window->actionPlayPause, window->actionPlayRow, window->actionBack,
-                                                 window->actionForward, window->actionSetStart, window->actionSetEnd}));
+    QCOMPARE(shown.mid(at, 6), (QList<QAction *>{windowparts::action(*window, "actionPlayPause"), windowparts::action(*window, "actionPlayRow"), windowparts::action(*window, "actionBack"),
+                                                 windowparts::action(*window, "actionForward"), windowparts::action(*window, "actionSetStart"), windowparts::action(*window, "actionSetEnd")}));
     menu->close();
 
     // The same actions in the 字幕预览 window, its buttons named by them.
@@ -289,7 +291,7 @@ void PlayerWindowTest::actionsOnTheirKeysAndInTheMenu()
     QVERIFY(preview);
     for (const auto &[action, wanted] : expected)
         QVERIFY2(preview->actions().contains(action), wanted);
-    QVERIFY(preview->actions().contains(window->actionPreview));
+    QVERIFY(preview->actions().contains(windowparts::action(*window, "actionPreview")));
     auto *playPause = preview->findChild<QPushButton *>(QStringLiteral("playPauseButton"));
     QVERIFY(playPause);
     QCOMPARE(playPause->text(), QStringLiteral("播放/暂停"));
@@ -404,10 +406,10 @@ void PlayerWindowTest::transportKeysWorkInBothWindows()
     pressOn(preview, Qt::Key_BracketRight);
     QCOMPARE(tablecells::text(window->tableWidget, 1, 1), QStringLiteral("00:00:02.00"));
     // Ctrl+[ in the main window: it starts there; an edit like typing.
-    QVERIFY(!window->tableEdited());
+    QVERIFY(!window->context().table->edited());
     pressOn(window.get(), Qt::Key_BracketLeft);
     QCOMPARE(tablecells::text(window->tableWidget, 1, 0), QStringLiteral("00:00:02.00"));
-    QVERIFY(window->tableEdited());
+    QVERIFY(window->context().table->edited());
     tablecells::settext(window->tableWidget, 1, 0, QStringLiteral("00:00:01.00"));
 
     // F5 plays and pauses, in either window; the button shows which.
@@ -498,8 +500,8 @@ void PlayerWindowTest::killedPlayerFallsBackAndComesBack()
     QVERIFY2(preview->notice().contains(QStringLiteral("播放器已停止")), qPrintable(preview->notice()));
     QVERIFY2(preview->notice().contains(QStringLiteral("Ctrl+P")), qPrintable(preview->notice()));
     QCOMPARE(preview->frame(), burned(window.get(), 1.5).convertToFormat(preview->frame().format()));
-    QCOMPARE(window->tablerows(), fourRows);
-    QVERIFY(!window->tableEdited());
+    QCOMPARE(window->context().table->rows(), fourRows);
+    QVERIFY(!window->context().table->edited());
     QTRY_VERIFY_WITH_TIMEOUT(mpvChildren().isEmpty(), kPatience);
 
     // The next Ctrl+P starts it again, in the same window.
@@ -532,7 +534,7 @@ void PlayerWindowTest::missingMpvIsSaidWithHowToFixIt()
     QVERIFY(mpvChildren().isEmpty());
     // F5 with no player does no harm.
     pressOn(window.get(), Qt::Key_F5, Qt::NoModifier);
-    QCOMPARE(window->tablerows(), fourRows);
+    QCOMPARE(window->context().table->rows(), fourRows);
 
     // Installed meanwhile: the next Ctrl+P plays.
     qputenv("PATH", m_savedPath);

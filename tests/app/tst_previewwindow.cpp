@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include "tablecells.h"
+#include "windowparts.h"
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
@@ -224,18 +225,18 @@ qint64 PreviewWindowTest::sleeperPid() const
 void PreviewWindowTest::actionOnItsKeyAndInTheMenu()
 {
     auto window = makeWindow();
-    QVERIFY(window->actionPreview);
-    QCOMPARE(window->actionPreview->text(), QStringLiteral("预览字幕效果"));
-    QCOMPARE(window->actionPreview->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+P"));
-    QVERIFY(window->actions().contains(window->actionPreview));
+    QVERIFY(windowparts::action(*window, "actionPreview"));
+    QCOMPARE(windowparts::action(*window, "actionPreview")->text(), QStringLiteral("预览字幕效果"));
+    QCOMPARE(windowparts::action(*window, "actionPreview")->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+P"));
+    QVERIFY(window->actions().contains(windowparts::action(*window, "actionPreview")));
 
     emit window->tableWidget->customContextMenuRequested(QPoint(5, 5));
     QMenu *menu = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((menu = window->tableWidget->findChild<QMenu *>()) != nullptr, kPatience);
     const QList<QAction *> shown = menu->actions();
-    const qsizetype at = shown.indexOf(window->actionPreview);
+    const qsizetype at = shown.indexOf(windowparts::action(*window, "actionPreview"));
     QVERIFY(at > 0);
-    QCOMPARE(shown.at(at - 1), window->actionDeleteRow);
+    QCOMPARE(shown.at(at - 1), windowparts::action(*window, "actionDeleteRow"));
     menu->close();
 }
 

@@ -26,6 +26,9 @@
 #include <QSlider>
 #include <QTableView>
 #include "tablecells.h"
+#include "jobrunner.h"
+#include "subtitletable.h"
+#include "tablekeeper.h"
 #include <QThread>
 #include <QtTest>
 #include <atomic>
@@ -167,7 +170,7 @@ void TableKeepingTest::exportThenImportGivesTheSameRows()
     dialog->selectFile(path);
     acceptDialog(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), kPatience);
-    QVERIFY(!window->tableEdited());
+    QVERIFY(!window->context().table->edited());
 
     const QByteArray written = testsupport::readAll(path);
     if (name.endsWith(QLatin1String(".ass")))
@@ -186,12 +189,12 @@ void TableKeepingTest::exportThenImportGivesTheSameRows()
     answerFileDialog(QStringLiteral("导入字幕"), path);
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(window->tablerows().size(), sample.size(), kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(window->context().table->rows().size(), sample.size(), kPatience);
     SubtitleRows back = sample;
     if (name.endsWith(QLatin1String(".vtt")))
         back[2].text.clear(); // a cue holds no blank line
-    QCOMPARE(texts(window->tablerows()), texts(back));
-    QVERIFY(!window->tableEdited());
+    QCOMPARE(texts(window->context().table->rows()), texts(back));
+    QVERIFY(!window->context().table->edited());
 
     // The next export proposes the file last written.
     pressOn(window.get(), Qt::Key_S);
@@ -268,7 +271,7 @@ void TableKeepingTest::brokenImportLeavesTheTable()
     QTRY_VERIFY_WITH_TIMEOUT(window->progressBar->toolTip().contains(QStringLiteral("导入失败")), kPatience);
     QVERIFY2(window->progressBar->toolTip().contains(path + QStringLiteral(": no subtitle entry could be read (line 2")),
              qPrintable(window->progressBar->toolTip()));
-    QCOMPARE(texts(window->tablerows()), texts(sample));
+    QCOMPARE(texts(window->context().table->rows()), texts(sample));
 }
 
 // The bar says in Chinese what the reading had to do, fact by fact, and its
@@ -344,20 +347,20 @@ void TableKeepingTest::insertAndDeleteRows()
     tablecells::setCurrent(table, 1, 0);
     pressOn(window.get(), Qt::Key_Insert);
     QCOMPARE(tablecells::rows(table), 4);
-    QCOMPARE(texts(window->tablerows()).at(2), QStringLiteral("00:00:05.50|00:00:07.50|"));
+    QCOMPARE(texts(window->context().table->rows()).at(2), QStringLiteral("00:00:05.50|00:00:07.50|"));
     QCOMPARE(tablecells::currentRow(table), 2);
     QCOMPARE(table->currentIndex().column(), 2);
     QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget())); // the cell's editor is open
     typeText(QApplication::focusWidget(), QStringLiteral("新的一行"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(tablecells::text(table, 2, 2), QStringLiteral("新的一行"), kPatience); // committed queued
-    QVERIFY(window->tableEdited());
+    QVERIFY(window->context().table->edited());
 
     // With no current row, at the end; in an empty table, from zero.
     tablecells::setCurrent(table, -1, -1);
     pressOn(window.get(), Qt::Key_Insert);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QCOMPARE(texts(window->tablerows()).last(), QStringLiteral("00:01:07.25|00:01:09.25|"));
+    QCOMPARE(texts(window->context().table->rows()).last(), QStringLiteral("00:01:07.25|00:01:09.25|"));
 
     // The selected rows go, whichever cells of them are selected.
     table->clearSelection();
@@ -366,13 +369,13 @@ void TableKeepingTest::insertAndDeleteRows()
     tablecells::setCurrent(table, 2, 0);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     pressOn(window.get(), Qt::Key_Delete);
-    QCOMPARE(texts(window->tablerows()),
+    QCOMPARE(texts(window->context().table->rows()),
              (QStringList{texts(sample).at(1), texts(sample).at(2), QStringLiteral("00:01:07.25|00:01:09.25|")}));
 
     window->filltable({});
     pressOn(window.get(), Qt::Key_Insert);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QCOMPARE(texts(window->tablerows()), QStringList{QStringLiteral("00:00:00.00|00:00:02.00|")});
+    QCOMPARE(texts(window->context().table->rows()), QStringList{QStringLiteral("00:00:00.00|00:00:02.00|")});
 }
 
 void TableKeepingTest::questionBeforeGenerating_data()
@@ -389,8 +392,8 @@ void TableKeepingTest::questionBeforeGenerating()
     auto window = makeWindow();
     window->filltable(sample);
     tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("改过的"));
-    QVERIFY(window->tableEdited());
-    const QStringList edited = texts(window->tablerows());
+    QVERIFY(window->context().table->edited());
+    const QStringList edited = texts(window->context().table->rows());
 
     QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
     QMessageBox *box = nullptr;
@@ -407,10 +410,10 @@ void TableKeepingTest::questionBeforeGenerating()
         return;
     if (answer == QStringLiteral("取消")) {
         QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kPatience);
-        QVERIFY(!window->jobRunning()); // a job is running from the moment it starts
+        QVERIFY(!window->context().jobs->running()); // a job is running from the moment it starts
         QCOMPARE(m_generations.load(), 0);
-        QCOMPARE(texts(window->tablerows()), edited);
-        QVERIFY(window->tableEdited());
+        QCOMPARE(texts(window->context().table->rows()), edited);
+        QVERIFY(window->context().table->edited());
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_generations.load(), 1, kPatience);
@@ -447,14 +450,14 @@ void TableKeepingTest::questionBeforeClosing()
     if (answer == QStringLiteral("取消")) {
         QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kPatience);
         QVERIFY(window->isVisible());
-        QVERIFY(window->tableEdited());
+        QVERIFY(window->context().table->edited());
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kPatience);
     if (answer == QStringLiteral("导出"))
         QVERIFY(testsupport::readAll(exported).contains("改过的"));
     else
-        QVERIFY(!QFileInfo::exists(window->recoveryPath())); // discarded on purpose
+        QVERIFY(!QFileInfo::exists(window->context().keeper->recoveryPath())); // discarded on purpose
 }
 
 // Giving up a running job to close the window gives up nothing else: the
@@ -486,10 +489,10 @@ void TableKeepingTest::closingDuringAJobAsksAboutEditsToo()
     QCOMPARE(edits->text(), QStringLiteral("表格中有还没有导出的修改。"));
     QVERIFY(window->isVisible());
     buttonOf(edits, QStringLiteral("取消"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->jobRunning(), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->context().jobs->running(), kPatience);
     QVERIFY(window->isVisible());
-    QVERIFY(window->tableEdited());
-    QCOMPARE(window->tablerows().at(1).text, QStringLiteral("改过的"));
+    QVERIFY(window->context().table->edited());
+    QCOMPARE(window->context().table->rows().at(1).text, QStringLiteral("改过的"));
 }
 
 void TableKeepingTest::nothingIsAskedWithoutEdits()
@@ -554,9 +557,9 @@ void TableKeepingTest::killedProgramLeavesItsEditsBehind()
     QTRY_VERIFY_WITH_TIMEOUT((dialog = visibleDialog<QFileDialog>(QStringLiteral("导入字幕"))) != nullptr, kPatience);
     QCOMPARE(dialog->selectedFiles().value(0), recovery);
     acceptDialog(dialog);
-    QTRY_COMPARE_WITH_TIMEOUT(window->tablerows().size(), 3, kPatience);
-    QCOMPARE(window->tablerows().at(1).text, QStringLiteral("正在输入"));
-    QVERIFY(window->tableEdited()); // still only in the recovery file
+    QTRY_COMPARE_WITH_TIMEOUT(window->context().table->rows().size(), 3, kPatience);
+    QCOMPARE(window->context().table->rows().at(1).text, QStringLiteral("正在输入"));
+    QVERIFY(window->context().table->edited()); // still only in the recovery file
 }
 
 // A second window of the same folder (its slot .windows/2) was killed with
@@ -584,8 +587,8 @@ void TableKeepingTest::rowsLeftByAnotherWindowAreSaid()
     QTRY_VERIFY_WITH_TIMEOUT((dialog = visibleDialog<QFileDialog>(QStringLiteral("导入字幕"))) != nullptr, kPatience);
     QCOMPARE(dialog->selectedFiles().value(0), left);
     acceptDialog(dialog);
-    QTRY_COMPARE_WITH_TIMEOUT(texts(window->tablerows()), texts(sample), kPatience);
-    QVERIFY(window->tableEdited()); // still only in that recovery file
+    QTRY_COMPARE_WITH_TIMEOUT(texts(window->context().table->rows()), texts(sample), kPatience);
+    QVERIFY(window->context().table->edited()); // still only in that recovery file
 }
 
 APPTEST_MAIN(TableKeepingTest)

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QTableView>
 #include "tablecells.h"
+#include "subtitletable.h"
+#include "windowparts.h"
 #include <QtTest>
 
 using apptest::answerFileDialog;
@@ -62,14 +64,14 @@ void UndoTest::cleanup()
 void UndoTest::actionsAndKeys()
 {
     auto window = makeWindow();
-    QCOMPARE(window->actionUndo->text(), QStringLiteral("撤销"));
-    QCOMPARE(window->actionUndo->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Z"));
-    QCOMPARE(window->actionRedo->text(), QStringLiteral("重做"));
+    QCOMPARE(windowparts::action(*window, "actionUndo")->text(), QStringLiteral("撤销"));
+    QCOMPARE(windowparts::action(*window, "actionUndo")->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Z"));
+    QCOMPARE(windowparts::action(*window, "actionRedo")->text(), QStringLiteral("重做"));
     QStringList keys;
-    for (const QKeySequence &key : window->actionRedo->shortcuts())
+    for (const QKeySequence &key : windowparts::action(*window, "actionRedo")->shortcuts())
         keys << key.toString(QKeySequence::PortableText);
     QCOMPARE(keys, (QStringList{QStringLiteral("Ctrl+Shift+Z"), QStringLiteral("Ctrl+Y")}));
-    QVERIFY(window->actions().contains(window->actionUndo) && window->actions().contains(window->actionRedo));
+    QVERIFY(window->actions().contains(windowparts::action(*window, "actionUndo")) && window->actions().contains(windowparts::action(*window, "actionRedo")));
 }
 
 void UndoTest::eachChangeComesBack_data()
@@ -90,7 +92,7 @@ void UndoTest::eachChangeComesBack()
     auto window = makeWindow();
     window->filltable(sample);
     QTableView *table = window->tableWidget;
-    const SubtitleRows before = window->tablerows();
+    const SubtitleRows before = window->context().table->rows();
 
     if (change == QLatin1String("typed")) {
         tablecells::settext(table, 1, 2, QStringLiteral("改过的第二行"));
@@ -107,21 +109,21 @@ void UndoTest::eachChangeComesBack()
         QVERIFY(testsupport::writeAll(file, "1\n00:00:01,000 --> 00:00:02,000\n另一个\n"));
         pressOn(window.get(), Qt::Key_O);
         answerFileDialog(QStringLiteral("导入字幕"), file);
-        QTRY_COMPARE_WITH_TIMEOUT(window->tablerows().size(), 1, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(window->context().table->rows().size(), 1, kPatience);
     } else {
         window->filltable({{QStringLiteral("00:00:09.00"), QStringLiteral("00:00:10.00"), QStringLiteral("新")}});
     }
-    const SubtitleRows after = window->tablerows();
+    const SubtitleRows after = window->context().table->rows();
     QVERIFY(after != before);
 
     undoKey(window.get());
-    QCOMPARE(window->tablerows(), before);
+    QCOMPARE(window->context().table->rows(), before);
     redoKey(window.get());
-    QCOMPARE(window->tablerows(), after);
+    QCOMPARE(window->context().table->rows(), after);
     undoKey(window.get());
-    QCOMPARE(window->tablerows(), before);
+    QCOMPARE(window->context().table->rows(), before);
     pressOn(window.get(), Qt::Key_Y);
-    QCOMPARE(window->tablerows(), after);
+    QCOMPARE(window->context().table->rows(), after);
 }
 
 // Undoing back to the rows as filled or exported is no edit: closing asks
@@ -130,26 +132,26 @@ void UndoTest::editFlagFollowsTheHistory()
 {
     auto window = makeWindow();
     window->filltable(sample);
-    QVERIFY(!window->tableEdited());
+    QVERIFY(!window->context().table->edited());
     tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("一"));
     tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("二"));
-    QVERIFY(window->tableEdited());
+    QVERIFY(window->context().table->edited());
     undoKey(window.get());
-    QVERIFY(window->tableEdited());
+    QVERIFY(window->context().table->edited());
     undoKey(window.get());
-    QVERIFY(!window->tableEdited());
-    QCOMPARE(window->tablerows(), sample);
+    QVERIFY(!window->context().table->edited());
+    QCOMPARE(window->context().table->rows(), sample);
     redoKey(window.get());
-    QVERIFY(window->tableEdited());
+    QVERIFY(window->context().table->edited());
 
     // Exported here: the export is the new unchanged state.
     pressOn(window.get(), Qt::Key_S);
     answerFileDialog(QStringLiteral("导出字幕"), m_folder.work().filePath(QStringLiteral("saved.srt")));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->tableEdited(), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->context().table->edited(), kPatience);
     undoKey(window.get());
-    QVERIFY(window->tableEdited());
+    QVERIFY(window->context().table->edited());
     redoKey(window.get());
-    QVERIFY(!window->tableEdited());
+    QVERIFY(!window->context().table->edited());
     QVERIFY(window->close());
 }
 
@@ -169,7 +171,7 @@ void UndoTest::typingKeepsTheKeys()
     QCOMPARE(editor->text(), QStringLiteral("正在输入"));
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(editor->text(), QStringLiteral("大家好"));
-    QCOMPARE(window->tablerows().at(2).text, QStringLiteral("先改了这一行")); // the table's step stays
+    QCOMPARE(window->context().table->rows().at(2).text, QStringLiteral("先改了这一行")); // the table's step stays
     QTest::keyClick(editor, Qt::Key_Escape);
 }
 
@@ -181,9 +183,9 @@ void UndoTest::manySteps()
     for (int i = 0; i < 250; ++i)
         tablecells::settext(window->tableWidget, i % 3, 2, QStringLiteral("第 %1 次").arg(i));
     for (int i = 0; i < 250; ++i)
-        window->actionUndo->trigger();
-    QCOMPARE(window->tablerows(), sample);
-    QVERIFY(!window->tableEdited());
+        windowparts::action(*window, "actionUndo")->trigger();
+    QCOMPARE(window->context().table->rows(), sample);
+    QVERIFY(!window->context().table->edited());
 }
 
 APPTEST_MAIN(UndoTest)

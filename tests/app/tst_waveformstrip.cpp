@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QTableView>
 #include "tablecells.h"
+#include "windowparts.h"
 #include <QtTest>
 #include <memory>
 
@@ -131,7 +132,7 @@ std::unique_ptr<MyMainWindow> TestWaveformStrip::openStrip(bool withGeneration)
     window->filename = m_video;
     window->filltable(kRows);
     tablecells::setCurrent(window->tableWidget, 0, 2);
-    window->actionPreview->trigger();
+    windowparts::action(*window, "actionPreview")->trigger();
     return window;
 }
 
@@ -193,10 +194,10 @@ void TestWaveformStrip::dragIsOneStepOfHistory()
     QCOMPARE(cell(window.get(), 0, 0), QStringLiteral("00:00:01.00"));
     QCOMPARE(strip->shownspan(0), std::optional<SpanTimes>(SpanTimes{1000, end}));
 
-    window->actionUndo->trigger();
+    windowparts::action(*window, "actionUndo")->trigger();
     QCOMPARE(cell(window.get(), 0, 1), QStringLiteral("00:00:02.00"));
     QCOMPARE(strip->shownspan(0), std::optional<SpanTimes>(SpanTimes{1000, 2000}));
-    window->actionRedo->trigger();
+    windowparts::action(*window, "actionRedo")->trigger();
     QCOMPARE(cell(window.get(), 0, 1), moved);
 }
 
@@ -248,7 +249,7 @@ void TestWaveformStrip::videoWithoutSound()
     auto window = m_folder.makeWindow();
     window->filename = m_silent;
     window->filltable(kRows);
-    window->actionPreview->trigger();
+    windowparts::action(*window, "actionPreview")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(stripOf(window.get()) && stripOf(window.get())->duration() > 0, kPatience);
     WaveformView *strip = stripOf(window.get());
     QCOMPARE(strip->duration(), lengthOf(m_silent));

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include "tablecells.h"
+#include "subtitletable.h"
 #include <QtTest>
 #include <unistd.h>
 
@@ -170,7 +171,7 @@ void TestWindowCancel::cancelDuringExtraction()
     auto window = makeWindow(apptest::quietSettings(*m_work));
     window->choosevideo(m_clip);
     window->filltable({{QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("之前的")}});
-    const SubtitleRows before = window->tablerows();
+    const SubtitleRows before = window->context().table->rows();
 
     apptest::StderrCapture errors;
     QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
@@ -183,7 +184,7 @@ void TestWindowCancel::cancelDuringExtraction()
     QCOMPARE(ourChildren(), QStringList());
     QCOMPARE(window->progressBar->value(), 10);
     QCOMPARE(visibleText(window->progressBar), QStringLiteral("10%  已取消"));
-    QCOMPARE(window->tablerows(), before);
+    QCOMPARE(window->context().table->rows(), before);
 }
 
 void TestWindowCancel::cancelDuringRecognition()

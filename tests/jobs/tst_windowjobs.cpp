@@ -30,6 +30,7 @@
 #include <QSlider>
 #include <QTableView>
 #include "tablecells.h"
+#include "subtitletable.h"
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -368,7 +369,7 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
     // window asks first; given up, the texts come back from the service, and
     // the burned video stays where it is.
     progress.clear();
-    QVERIFY(window.tableEdited());
+    QVERIFY(window.context().table->edited());
     QTest::mouseClick(window.pushButton_4, Qt::LeftButton);
     QMessageBox *question = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((question = window.findChild<QMessageBox *>()) != nullptr && question->isVisible(),

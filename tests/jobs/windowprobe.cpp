@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include "tablecells.h"
+#include "jobrunner.h"
+#include "subtitletable.h"
+#include "tablekeeper.h"
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +57,7 @@ int main(int argc, char *argv[])
     bool seenRunning = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, window, [&] {
-        if (window->jobRunning()) {
+        if (window->context().jobs->running()) {
             seenRunning = true;
             return;
         }
@@ -62,12 +65,12 @@ int main(int argc, char *argv[])
             return;
         watch.stop();
         say(QStringLiteral("bar %1 %2").arg(window->progressBar->value()).arg(window->progressBar->toolTip()));
-        const SubtitleRows rows = window->tablerows();
+        const SubtitleRows rows = window->context().table->rows();
         say(QStringLiteral("rows %1 last-end %2").arg(rows.size()).arg(rows.isEmpty() ? QString() : rows.last().end_time));
         if (generate && !rows.isEmpty()) {
             tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("改过 ") + QFileInfo(QFileInfo(video).path()).fileName());
-            window->keeptable();
-            say(QStringLiteral("recovery %1").arg(window->recoveryPath()));
+            window->context().keeper->keeptable();
+            say(QStringLiteral("recovery %1").arg(window->context().keeper->recoveryPath()));
         }
         say(QStringLiteral("done"));
         std::_Exit(0);
