@@ -176,6 +176,11 @@ void PreviewPlayer::stop()
         emit playingchanged(false);
 }
 
+QString PreviewPlayer::document() const
+{
+    return m_subtitles ? m_subtitles->document() : QString();
+}
+
 void PreviewPlayer::failedbyplayer(const QString &why)
 {
     stop();

@@ -45,6 +45,8 @@ public:
     bool active() const { return m_player.running(); }
     // Ends the player; the window keeps what it shows.
     void stop();
+    // The document mpv was last given; empty before the first.
+    QString document() const;
 
 public slots:
     void playpause(); // 播放/暂停

@@ -10,6 +10,7 @@
 #include "burninjob.h"
 #include "playertimes.h"
 #include "preview.h"
+#include "previewplayer.h"
 #include "previewwindow.h"
 #include "screenkeeper.h"
 #include "timecode.h"
@@ -32,6 +33,7 @@
 #include "windowparts.h"
 #include <QtTest>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -180,6 +182,8 @@ private slots:
     void killedPlayerFallsBackAndComesBack();
     void missingMpvIsSaidWithHowToFixIt();
     void closingEitherWindowEndsThePlayer();
+    void documentFollowsEveryChange();
+    void anotherVideoReplacesThePlayersAndTheStrips();
 
 private:
     std::unique_ptr<MyMainWindow> makeWindow();
@@ -189,6 +193,7 @@ private:
 
     QTemporaryDir m_fixtures;
     QString m_video; // 640x360, 25 frames a second, four seconds, time-coded, with sound
+    QString m_shorter; // the same, three seconds
     std::unique_ptr<testsupport::WorkDir> m_work;
     QByteArray m_savedPath;
 };
@@ -199,6 +204,8 @@ void PlayerWindowTest::initTestCase()
     QVERIFY(m_fixtures.isValid());
     m_video = m_fixtures.filePath(QStringLiteral("时间 色.mp4"));
     QVERIFY(testsupport::makeTimeCodedVideo(m_video, QStringLiteral("640x360"), kRate, 4, true));
+    m_shorter = m_fixtures.filePath(QStringLiteral("短.mp4"));
+    QVERIFY(testsupport::makeTimeCodedVideo(m_shorter, QStringLiteral("640x360"), kRate, 3, true));
 }
 
 void PlayerWindowTest::init()
@@ -564,6 +571,63 @@ void PlayerWindowTest::closingEitherWindowEndsThePlayer()
 
     window.reset();
     QVERIFY(mpvChildren().isEmpty());
+}
+
+// The player's document, kept row by row, is after each kind of change the
+// burn-in's document of the table and the controls as they stand.
+void PlayerWindowTest::documentFollowsEveryChange()
+{
+    auto window = makeWindow();
+    QVERIFY(openPlayer(window.get(), 1));
+    PreviewPlayer *player = window->context().player;
+    SubtitleTable *table = window->context().table;
+    const auto expected = [&] {
+        const ControlSnapshot controls = window->snapshot(true);
+        return previewdocument(burninstyle(controls), controls.rowlist);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(player->document(), expected(), kPatience);
+
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"typed", [&] { tablecells::settext(window->tableWidget, 2, 2, QStringLiteral("改 {注} C:\\new")); }},
+        {"inserted", [&] { table->insertrow(); }},
+        {"deleted", [&] {
+             window->tableWidget->selectRow(0);
+             table->deleterows();
+         }},
+        {"undone", [&] { table->undo(); }},
+        {"undone again", [&] { table->undo(); }},
+        {"karaoke", [&] { window->comboBox_2->setCurrentText(QStringLiteral("卡拉OK模式")); }},
+        {"dragged", [&] { table->settimes(1, 1230, 1870); }},
+        {"spacing", [&] { window->horizontalSlider->setValue(3); }},
+        {"filled", [&] { window->filltable({fourRows.at(3), fourRows.at(0)}); }},
+    };
+    for (const auto &[what, change] : changes) {
+        change();
+        QTRY_VERIFY2_WITH_TIMEOUT(player->document() == expected(), what, kPatience);
+    }
+}
+
+// 选择视频 while the player shows a video: the player and the strip take the
+// new one at once, at the current row.
+void PlayerWindowTest::anotherVideoReplacesThePlayersAndTheStrips()
+{
+    auto window = makeWindow();
+    PreviewWindow *preview = openPlayer(window.get(), 1);
+    QVERIFY(preview);
+    WaveformView *strip = preview->findChild<WaveformView *>();
+    QVERIFY(strip);
+    // The strip spans what ffprobe measures: the sound's coding pads it a little.
+    QTRY_VERIFY_WITH_TIMEOUT(strip->duration() >= 4000 && strip->duration() < 4100, kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(preview->positiontext(), positiontext(1.0, 4.0), kPatience);
+    tablecells::setCurrent(window->tableWidget, 2, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(preview->positiontext(), positiontext(2.04, 4.0), kPatience);
+
+    window->choosevideo(m_shorter);
+    QTRY_COMPARE_WITH_TIMEOUT(preview->positiontext(), positiontext(2.04, 3.0), kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(frameNumber(onScreen(preview)), 51, kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(strip->duration() >= 3000 && strip->duration() < 3100, kPatience);
+    QCOMPARE(mpvChildren().size(), 1);
+    QCOMPARE(window->findChildren<PreviewWindow *>().size(), 1);
 }
 
 APPTEST_MAIN(PlayerWindowTest)

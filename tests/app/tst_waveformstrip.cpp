@@ -25,6 +25,7 @@
 #include "windowparts.h"
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -66,6 +67,33 @@ QString cell(MyMainWindow *window, int row, int column)
     return tablecells::text(window->tableWidget, row, column);
 }
 
+// Whether the strip shows each row of the table as its cells say, and the
+// table's current row; why not in `why`.
+bool spansAreTheTables(MyMainWindow *window, WaveformView *strip, QString *why)
+{
+    const int rows = tablecells::rows(window->tableWidget);
+    for (int row = 0; row <= rows; ++row) {
+        std::optional<SpanTimes> expected;
+        if (row < rows) {
+            try {
+                const SpanTimes times{AssDocument::timemillis(cell(window, row, 0)), AssDocument::timemillis(cell(window, row, 1))};
+                if (times.endMs >= times.startMs)
+                    expected = times;
+            } catch (const std::exception &) {
+            }
+        }
+        if (strip->shownspan(row) != expected) {
+            *why = QStringLiteral("row %1: %2 shown").arg(row).arg(strip->shownspan(row) ? strip->shownspan(row)->startMs : -1);
+            return false;
+        }
+    }
+    if (strip->currentrow() != tablecells::currentRow(window->tableWidget)) {
+        *why = QStringLiteral("current row %1 shown, %2 in the table").arg(strip->currentrow()).arg(tablecells::currentRow(window->tableWidget));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestWaveformStrip : public QObject {
@@ -81,6 +109,7 @@ private slots:
     void rowsPastTheSoundAreDrawnAndDragged();
     void videoWithoutSound();
     void followsAnotherVideo();
+    void spansFollowEveryChangeOfTheRows();
 
 private:
     // The window with the rows and the video, its 字幕预览 window open and the
@@ -268,6 +297,40 @@ void TestWaveformStrip::followsAnotherVideo()
     window->choosevideo(m_silent);
     WaveformView *strip = stripOf(window.get());
     QTRY_COMPARE_WITH_TIMEOUT(strip->duration(), lengthOf(m_silent), kPatience);
+}
+
+// Each kind of change of the rows reaches the strip as the change of the
+// rows it touched: what it shows is the table as it stands.
+void TestWaveformStrip::spansFollowEveryChangeOfTheRows()
+{
+    auto window = openStrip(true);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(stripOf(window.get()) && stripOf(window.get())->duration() > 0, kPatience);
+    WaveformView *strip = stripOf(window.get());
+    SubtitleTable *table = window->context().table;
+    QString why;
+    QVERIFY2(spansAreTheTables(window.get(), strip, &why), qPrintable(why));
+
+    tablecells::setCurrent(window->tableWidget, 1, 0);
+    table->insertrow(); // after row 1, from its end
+    QVERIFY2(spansAreTheTables(window.get(), strip, &why), qPrintable(QStringLiteral("inserted: ") + why));
+    tablecells::setCurrent(window->tableWidget, 1, 0);
+    tablecells::settext(window->tableWidget, 0, 0, QStringLiteral("00:00:00,5"));
+    QVERIFY2(spansAreTheTables(window.get(), strip, &why), qPrintable(QStringLiteral("typed: ") + why));
+    tablecells::settext(window->tableWidget, 2, 1, QStringLiteral("不是时间"));
+    QVERIFY2(spansAreTheTables(window.get(), strip, &why), qPrintable(QStringLiteral("unread: ") + why));
+    window->tableWidget->selectRow(0);
+    table->deleterows(); // before the current row
+    QVERIFY2(spansAreTheTables(window.get(), strip, &why), qPrintable(QStringLiteral("deleted: ") + why));
+    for (int step = 0; step < 4; ++step) {
+        table->undo();
+        QVERIFY2(spansAreTheTables(window.get(), strip, &why), qPrintable(QStringLiteral("undone %1: ").arg(step) + why));
+    }
+    table->redo();
+    table->redo();
+    QVERIFY2(spansAreTheTables(window.get(), strip, &why), qPrintable(QStringLiteral("redone: ") + why));
+    window->filltable({kRows.at(1)});
+    QVERIFY2(spansAreTheTables(window.get(), strip, &why), qPrintable(QStringLiteral("filled: ") + why));
 }
 
 QTEST_MAIN(TestWaveformStrip)

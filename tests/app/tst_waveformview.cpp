@@ -84,6 +84,9 @@ private slots:
     void middleDragKeepsLength();
     void dragShownLiveAndSentOnce();
     void newRowsDropADrag();
+    void rowsChangedPieceByPiece();
+    void dragGoesOnUnlessItsRowChanges_data();
+    void dragGoesOnUnlessItsRowChanges();
     void hoverShowsWhatAPressWouldHold_data();
     void hoverShowsWhatAPressWouldHold();
     void doubleClickActivatesRow();
@@ -322,6 +325,96 @@ void TestWaveformView::newRowsDropADrag()
     QVERIFY(!m_view->shownspan(1)); // its times do not read
     QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, at(400));
     QCOMPARE(changes.count(), 0);
+}
+
+// Rows changed one at a time, put in and taken out anywhere: the strip
+// shows what it would show had it been handed all its rows anew.
+void TestWaveformView::rowsChangedPieceByPiece()
+{
+    std::vector<WaveSpan> rows = tableRows();
+    m_view->setcurrentrow(4);
+    int current = 4;
+    const auto same = [&](const char *when) {
+        WaveformView whole;
+        whole.resize(m_view->size());
+        whole.setspans(rows);
+        for (int row = 0; row <= int(rows.size()); ++row)
+            QVERIFY2(m_view->shownspan(row) == whole.shownspan(row), qPrintable(QStringLiteral("%1: row %2").arg(when).arg(row)));
+        QVERIFY2(m_view->currentrow() == current, when);
+    };
+    m_view->setspan(3, {SpanTimes{9100, 9900}, QStringLiteral("moved")});
+    rows[3] = {SpanTimes{9100, 9900}, QStringLiteral("moved")};
+    same("a row changed");
+    m_view->setspan(0, {std::nullopt, QStringLiteral("unread now")});
+    rows[0] = {std::nullopt, QStringLiteral("unread now")};
+    same("a row's times no longer read");
+    const std::vector<WaveSpan> added{{SpanTimes{100, 200}, QStringLiteral("a")}, {SpanTimes{300, 400}, QStringLiteral("b")}};
+    m_view->insertspans(0, added);
+    rows.insert(rows.begin(), added.begin(), added.end());
+    current += 2;
+    same("rows put in at the start");
+    m_view->insertspans(int(rows.size()), added);
+    rows.insert(rows.end(), added.begin(), added.end());
+    same("rows put in at the end");
+    m_view->removespans(1, 3);
+    rows.erase(rows.begin() + 1, rows.begin() + 4);
+    current -= 3;
+    same("rows taken out before the current one");
+    m_view->removespans(current, 1);
+    rows.erase(rows.begin() + current);
+    current = -1;
+    same("the current row taken out");
+    m_view->removespans(0, int(rows.size()));
+    rows.clear();
+    same("every row taken out");
+}
+
+void TestWaveformView::dragGoesOnUnlessItsRowChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("sentFor"); // -1: the drag was dropped
+
+    QTest::newRow("another row changed") << QStringLiteral("set 3") << 1;
+    QTest::newRow("rows put in before it") << QStringLiteral("insert 0") << 3;
+    QTest::newRow("rows put in after it") << QStringLiteral("insert 2") << 1;
+    QTest::newRow("a row taken out before it") << QStringLiteral("remove 0") << 0;
+    QTest::newRow("a row taken out after it") << QStringLiteral("remove 3") << 1;
+    QTest::newRow("its row changed") << QStringLiteral("set 1") << -1;
+    QTest::newRow("its row taken out") << QStringLiteral("remove 1") << -1;
+}
+
+void TestWaveformView::dragGoesOnUnlessItsRowChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(int, sentFor);
+    QSignalSpy changes(m_view.get(), &WaveformView::spanchanged);
+    // Row 1's start (5 s) dragged to 4.5 s.
+    QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, at(500));
+    moveMouse(m_view.get(), at(450));
+    QVERIFY(m_view->dragging());
+
+    const int row = change.section(QLatin1Char(' '), 1).toInt();
+    const WaveSpan other{SpanTimes{15000, 16000}, QStringLiteral("other")};
+    if (change.startsWith(QLatin1String("set")))
+        m_view->setspan(row, other);
+    else if (change.startsWith(QLatin1String("insert")))
+        m_view->insertspans(row, {other, other});
+    else
+        m_view->removespans(row, 1);
+    QCOMPARE(m_view->dragging(), sentFor >= 0);
+    if (sentFor >= 0)
+        QCOMPARE(m_view->shownspan(sentFor)->startMs, qint64(4500));
+
+    moveMouse(m_view.get(), at(400));
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, at(400));
+    if (sentFor < 0) {
+        QCOMPARE(changes.count(), 0);
+        return;
+    }
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).toInt(), sentFor);
+    QCOMPARE(changes.at(0).at(1).toLongLong(), qint64(4000));
+    QCOMPARE(changes.at(0).at(2).toLongLong(), qint64(7000));
 }
 
 void TestWaveformView::hoverShowsWhatAPressWouldHold_data()
