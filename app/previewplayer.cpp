@@ -1,11 +1,11 @@
 #include "previewplayer.h"
 
+#include "assdocument.h"
 #include "burninjob.h"
 #include "playererror.h"
 #include "playertimes.h"
 #include "preview.h"
 #include "previewwindow.h"
-#include "shownsubtitles.h"
 #include "styledlines.h"
 #include "subtitlemodel.h"
 #include "subtitletable.h"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <utility>
 #include <exception>
+#include <system_error>
 
 namespace {
 
@@ -32,8 +33,16 @@ PreviewPlayer::PreviewPlayer(SubtitleTable *table, Controls controls, QObject *p
 {
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, [this] {
-        if (active() && writedocument())
+        if (active())
+            writedocument();
+    });
+    connect(&m_file, &PlayerDocument::written, this, [this] {
+        if (active())
             m_player.reloadsubtitles();
+    });
+    connect(&m_file, &PlayerDocument::failed, this, [this](const QString &why) {
+        if (m_window)
+            m_window->setnotice(QStringLiteral("播放器的字幕无法更新：%1").arg(why));
     });
     follownotices();
     connect(&m_follower, &RowFollower::picked, this, &PreviewPlayer::seektorow);
@@ -130,9 +139,7 @@ bool PreviewPlayer::open(PreviewWindow *window, const QString &video, QString *w
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("mpv"));
     try {
-        if (!m_subtitles)
-            m_subtitles = std::make_unique<ShownSubtitles>();
-        writedocument();
+        writedocument(); // the first time, into a new file at once
         if (m_window != window) {
             if (m_window)
                 m_window->disconnect(this);
@@ -145,13 +152,17 @@ bool PreviewPlayer::open(PreviewWindow *window, const QString &video, QString *w
         *why = QStringLiteral("播放器无法启动（%1），这里显示的是静止画面；按 Ctrl+P 再试")
                    .arg(QString::fromUtf8(error.what()));
         return false;
+    } catch (const std::system_error &error) {
+        *why = QStringLiteral("播放器无法启动（cannot start its thread: %1），这里显示的是静止画面；按 Ctrl+P 再试")
+                   .arg(QString::fromUtf8(error.what()));
+        return false;
     }
     // Up before the video loads: frames that mpv shows into a window not
     // yet on screen may never reach it.
     window->showvideo(m_player.isloaded() ? m_player.videosize() : QSize());
     m_follower.setactive(true);
     if (m_player.video() != video)
-        m_player.load(video, m_subtitles->path());
+        m_player.load(video, m_file.path());
 
     const int current = m_table->currentRow();
     const int row = current >= 0 ? current : (m_table->rowcount() > 0 ? 0 : -1);
@@ -178,7 +189,7 @@ void PreviewPlayer::stop()
 
 QString PreviewPlayer::document() const
 {
-    return m_subtitles ? m_subtitles->document() : QString();
+    return m_file.document();
 }
 
 void PreviewPlayer::failedbyplayer(const QString &why)
@@ -198,37 +209,36 @@ void PreviewPlayer::failedbyplayer(const QString &why)
     emit failed(why);
 }
 
-bool PreviewPlayer::writedocument()
+void PreviewPlayer::writedocument()
 {
     // The style as it stands; the rows as the lines hold them.
     const SubtitleStyle style = burninstyle(m_controls(false));
-    QString document;
+    StyledLines::Parts parts;
     try {
         if (m_lines)
             m_lines->setstyle(style);
         else
             m_lines = std::make_unique<StyledLines>(m_table->model()->rows(), style);
-        document = m_lines->text();
+        parts = m_lines->parts();
     } catch (const std::exception &error) {
         // The player keeps the last document that could be made.
         m_documentTrouble = QStringLiteral("表格中的字幕有误，播放器仍显示修改前的字幕：%1").arg(QString::fromUtf8(error.what()));
         if (m_window)
             m_window->setnotice(m_documentTrouble);
-        return false;
+        if (!m_file.isopen())
+            m_file.open({AssDocument::headertext(style), {}}); // a file for mpv to read all the same
+        return;
     }
-    m_written.start();
     if (!m_documentTrouble.isEmpty()) {
         if (m_window && m_window->notice() == m_documentTrouble)
             m_window->setnotice(QString());
         m_documentTrouble.clear();
     }
-    try {
-        return m_subtitles->write(document);
-    } catch (const PlayerError &error) {
-        if (m_window)
-            m_window->setnotice(QStringLiteral("播放器的字幕无法更新：%1").arg(QString::fromUtf8(error.what())));
-        return false;
-    }
+    m_written.start();
+    if (m_file.isopen())
+        m_file.write(std::move(parts));
+    else
+        m_file.open(parts); // throws PlayerError
 }
 
 void PreviewPlayer::refresh()

@@ -2,6 +2,7 @@
 
 #include "controlsnapshot.h"
 #include "mpvplayer.h"
+#include "playerdocument.h"
 #include "rowfollower.h"
 
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <memory>
 
 class PreviewWindow;
-class ShownSubtitles;
 class StyledLines;
 class SubtitleTable;
 
@@ -21,8 +21,8 @@ class SubtitleTable;
 // transport, and the table's current row and the playhead following each
 // other while the window is open. The document is kept line by line: a
 // change of the rows rebuilds the lines of the rows it names, and the whole
-// document is written again at once (changes coming together are taken
-// together, at most one write in 100 ms).
+// document is written again at once, off the GUI thread (changes coming
+// together are taken together, at most one write in 100 ms).
 class PreviewPlayer : public QObject {
     Q_OBJECT
 public:
@@ -74,7 +74,7 @@ signals:
 
 private:
     enum class Pending { Nothing, Play, PlayRow };
-    bool writedocument();
+    void writedocument();
     void follownotices();
     void seektorow(int row);
     void settime(int column);
@@ -84,11 +84,11 @@ private:
     Controls m_controls;
     MpvPlayer m_player;
     RowFollower m_follower;
-    std::unique_ptr<ShownSubtitles> m_subtitles;
+    PlayerDocument m_file;
     std::unique_ptr<StyledLines> m_lines; // the document's lines, from the first open on
     QPointer<PreviewWindow> m_window;
     QTimer m_refresh;
-    QElapsedTimer m_written; // since the document was last written
+    QElapsedTimer m_written; // since the document was last handed to be written
     Pending m_pending = Pending::Nothing;
     QString m_documentTrouble; // the notice shown while the rows cannot make a document
     bool m_playing = false;    // as last said by playingchanged()

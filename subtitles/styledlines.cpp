@@ -71,7 +71,7 @@ void StyledLines::removed(int first, int last)
     m_lines.erase(begin, end);
 }
 
-QString StyledLines::text() const
+StyledLines::Parts StyledLines::parts() const
 {
     if (m_refused > 0) {
         // Said as the burn-in says it, for the first refused row.
@@ -79,14 +79,18 @@ QString StyledLines::text() const
             if (m_lines[row].isNull())
                 AssDocument::burninevent(subtitlerow(m_rows.at(int(row))), int(row), m_karaoke);
     }
-    const QString header = AssDocument::headertext(m_style);
+    return Parts{AssDocument::headertext(m_style), m_lines};
+}
+
+QString StyledLines::Parts::text() const
+{
     qsizetype size = header.size();
-    for (const QString &event : m_lines)
+    for (const QString &event : lines)
         size += event.size() + 1;
     QString document;
     document.reserve(size);
     document += header;
-    for (const QString &event : m_lines) {
+    for (const QString &event : lines) {
         document += event;
         document += QLatin1Char('\n');
     }

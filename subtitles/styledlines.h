@@ -29,9 +29,18 @@ public:
     // Rows first to last are gone.
     void removed(int first, int last);
 
-    // The whole document, "\n" line ends. Throws SubtitlesError naming the
-    // first row the burn-in refuses, as burnindocument does.
-    QString text() const;
+    // The document in its parts: the header and each row's line, shared
+    // with these lines (cheap to take, and safe to read on another thread).
+    struct Parts {
+        QString header;
+        std::vector<QString> lines;
+        // The whole document, "\n" line ends.
+        QString text() const;
+    };
+    // Throws SubtitlesError naming the first row the burn-in refuses, as
+    // burnindocument does.
+    Parts parts() const;
+    QString text() const { return parts().text(); }
 
 private:
     QString line(int row) const;
