@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <exception>
 #include <system_error>
@@ -22,6 +23,14 @@ namespace {
 // Changes coming together (a slider dragged, rows typed fast) are written
 // at most this often; a change after a quiet spell is written at once.
 constexpr qint64 refreshMillis = 100;
+
+// mpv reads its whole subtitle file again for every change, about 4 µs a
+// line: a table this long is given whole; of a longer one only the rows
+// within five minutes of the playhead, moved on when the playhead comes
+// within two minutes of an end of that stretch.
+constexpr int wholeRows = 2000;
+constexpr qint64 stretchHalfMs = 5 * 60 * 1000;
+constexpr qint64 stretchEdgeMs = 2 * 60 * 1000;
 
 } // namespace
 
@@ -51,6 +60,7 @@ PreviewPlayer::PreviewPlayer(SubtitleTable *table, Controls controls, QObject *p
         if (m_window)
             m_window->setposition(seconds, m_player.duration());
         emit playheadmoved(seconds);
+        keepnear(seconds, true);
         if (!m_player.paused() && (m_rowEnd < 0 || seconds < m_rowEnd))
             m_follower.follow(seconds);
     });
@@ -138,7 +148,12 @@ bool PreviewPlayer::available(QString *why)
 bool PreviewPlayer::open(PreviewWindow *window, const QString &video, QString *why)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    const int current = m_table->currentRow();
+    const int row = current >= 0 ? current : (m_table->rowcount() > 0 ? 0 : -1);
+    const RowSpan span = m_follower.span(row);
+    const double start = span.valid ? span.start : 0.0;
     try {
+        keepnear(start, false);
         writedocument(); // the first time, into a new file at once
         if (m_window != window) {
             if (m_window)
@@ -163,11 +178,7 @@ bool PreviewPlayer::open(PreviewWindow *window, const QString &video, QString *w
     m_follower.setactive(true);
     if (m_player.video() != video)
         m_player.load(video, m_file.path());
-
-    const int current = m_table->currentRow();
-    const int row = current >= 0 ? current : (m_table->rowcount() > 0 ? 0 : -1);
-    const RowSpan span = m_follower.span(row);
-    m_player.seek(seektarget(span.valid ? span.start : 0.0));
+    m_player.seek(seektarget(start));
     return true;
 }
 
@@ -219,7 +230,13 @@ void PreviewPlayer::writedocument()
             m_lines->setstyle(style);
         else
             m_lines = std::make_unique<StyledLines>(m_table->model()->rows(), style);
-        parts = m_lines->parts();
+        if (m_table->rowcount() <= wholeRows)
+            parts = m_lines->parts();
+        else {
+            if (m_stretchTo < 0)
+                keepnear(m_player.position(), false);
+            parts = m_lines->parts(m_stretchFrom, m_stretchTo);
+        }
     } catch (const std::exception &error) {
         // The player keeps the last document that could be made.
         m_documentTrouble = QStringLiteral("表格中的字幕有误，播放器仍显示修改前的字幕：%1").arg(QString::fromUtf8(error.what()));
@@ -241,6 +258,26 @@ void PreviewPlayer::writedocument()
         m_file.open(parts); // throws PlayerError
 }
 
+void PreviewPlayer::keepnear(double seconds, bool write)
+{
+    if (m_table->rowcount() <= wholeRows) {
+        m_stretchTo = -1;
+        return;
+    }
+    const qint64 ms = std::max<qint64>(std::llround(seconds * 1000), 0);
+    const bool inside = m_stretchTo >= 0 && (m_stretchFrom == 0 || ms >= m_stretchFrom + stretchEdgeMs)
+        && ms <= m_stretchTo - stretchEdgeMs;
+    if (inside)
+        return;
+    m_stretchFrom = std::max<qint64>(ms - stretchHalfMs, 0);
+    m_stretchTo = ms + stretchHalfMs;
+    // At once: the frame sought is to show its subtitles.
+    if (write && active()) {
+        m_refresh.stop();
+        writedocument();
+    }
+}
+
 void PreviewPlayer::refresh()
 {
     if (!active() || m_refresh.isActive())
@@ -258,6 +295,7 @@ void PreviewPlayer::seektorow(int row)
     const RowSpan span = m_follower.span(row);
     if (span.valid) {
         m_rowEnd = -1;
+        keepnear(span.start, true);
         m_player.seek(seektarget(span.start));
     }
 }
@@ -286,6 +324,7 @@ void PreviewPlayer::playrow()
     if (!span.valid)
         return;
     m_rowEnd = span.end;
+    keepnear(span.start, true);
     m_player.playspan(seektarget(span.start), span.end);
 }
 
@@ -312,6 +351,7 @@ void PreviewPlayer::seekto(double seconds)
     if (!active())
         return; // a seek while the video loads is made once it shows
     m_rowEnd = -1;
+    keepnear(seconds, true);
     m_player.seek(seektarget(seconds));
     // The time is known: the row holding it need not wait for the frame.
     m_follower.follow(seconds);

@@ -20,9 +20,11 @@ class SubtitleTable;
 // document 转换视频 would burn with the controls as they stand, the
 // transport, and the table's current row and the playhead following each
 // other while the window is open. The document is kept line by line: a
-// change of the rows rebuilds the lines of the rows it names, and the whole
+// change of the rows rebuilds the lines of the rows it names, and the
 // document is written again at once, off the GUI thread (changes coming
-// together are taken together, at most one write in 100 ms).
+// together are taken together, at most one write in 100 ms). A table of up
+// to 2,000 rows goes to mpv whole; of a longer one, the rows within five
+// minutes of the playhead (mpv reads its whole file again at each change).
 class PreviewPlayer : public QObject {
     Q_OBJECT
 public:
@@ -75,6 +77,9 @@ signals:
 private:
     enum class Pending { Nothing, Play, PlayRow };
     void writedocument();
+    // A long table's stretch given to mpv holds `seconds` well inside it;
+    // when it is moved and `write` is set, the document is written at once.
+    void keepnear(double seconds, bool write);
     void follownotices();
     void seektorow(int row);
     void settime(int column);
@@ -89,6 +94,8 @@ private:
     QPointer<PreviewWindow> m_window;
     QTimer m_refresh;
     QElapsedTimer m_written; // since the document was last handed to be written
+    qint64 m_stretchFrom = 0; // a long table: the rows overlapping these milliseconds go to mpv
+    qint64 m_stretchTo = -1;  // -1: the whole table
     Pending m_pending = Pending::Nothing;
     QString m_documentTrouble; // the notice shown while the rows cannot make a document
     bool m_playing = false;    // as last said by playingchanged()

@@ -14,9 +14,16 @@
 //    20 ms until it is handled), 99th percentile <= 50 ms.
 // 3. A subtitle's text edited in the table, and a style control changed,
 //    until the new drawing is on screen. Target: each <= 500 ms.
+// 4. While the video plays, the text of the row being shown edited in the
+//    table, ten rows one after another, until mpv shows the new text.
+//    Target: each <= 150 ms.
 //
-// Needs an X display (scripts/bench runs it on Xvfb, mpv's x11 output).
-// Usage: bench_player [picks, default 40]
+// The table holds 100,000 rows: the video's, then rows past its end, so
+// that every change of one row goes into a document of 100,000 lines.
+//
+// Needs an X display (scripts/bench runs it on Xvfb twice: with mpv's x11
+// output, and with the program's own choice of output).
+// Usage: bench_player [picks, default 40] [rows, default 100000]
 
 #include "assdocument.h"
 #include "mpvplayer.h"
@@ -35,6 +42,7 @@
 #include <QScreen>
 #include <QTableView>
 #include "tablecells.h"
+#include "windowparts.h"
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -52,6 +60,7 @@ constexpr double kPickP95Target = 300;
 constexpr double kDropTarget = 0.01;
 constexpr double kRoundTripTarget = 50;
 constexpr double kEditTarget = 500;
+constexpr double kPlayingEditTarget = 150;
 constexpr qint64 kGiveUpMs = 5000;
 
 QString cacheFolder()
@@ -98,13 +107,20 @@ QString cachedVideo()
     return video;
 }
 
-SubtitleRows benchRows()
+// The rows of the video, then rows past its end up to `count` in all.
+SubtitleRows benchRows(int count, int *inVideo)
 {
     SubtitleRows rows;
     for (int i = 0; (i + 1) * kRowEvery < kVideoSeconds; ++i) {
         const qint64 start = qint64(std::llround((i * kRowEvery + 0.37) * 1000));
         rows.append({AssDocument::centitext(start), AssDocument::centitext(start + 1200),
                      QStringLiteral("第%1行字幕").arg(i + 1)});
+    }
+    *inVideo = int(rows.size());
+    for (int i = int(rows.size()); i < count; ++i) {
+        const qint64 start = qint64(kVideoSeconds) * 1000 + qint64(i) * 2000;
+        rows.append({AssDocument::centitext(start), AssDocument::centitext(start + 1500),
+                     QStringLiteral("视频之后的第%1行").arg(i + 1)});
     }
     return rows;
 }
@@ -187,6 +203,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const int picks = argc > 1 ? std::max(5, std::atoi(argv[1])) : 40;
+    const int rowCount = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100000;
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "bench_player: needs an X display (QT_QPA_PLATFORM=xcb); scripts/bench gives it one\n");
         return 2;
@@ -205,7 +222,8 @@ int main(int argc, char *argv[])
     window.comboBox_2->setCurrentText(QStringLiteral("普通模式"));
     window.horizontalSlider_1->setValue(30);
     window.choosevideo(video);
-    const SubtitleRows rows = benchRows();
+    int inVideo = 0;
+    const SubtitleRows rows = benchRows(rowCount, &inVideo);
     window.filltable(rows);
     window.show();
     tablecells::setCurrent(window.tableWidget, 0, 0);
@@ -229,8 +247,9 @@ int main(int argc, char *argv[])
     }
     QWidget *surface = preview->videosurface();
     const QSize size(1280, 720);
-    std::printf("bench_player: %s, %d rows, the picture %dx%d\n", qPrintable(QFileInfo(video).fileName()),
-                int(rows.size()), surface->width(), surface->height());
+    std::printf("bench_player: %s, %d rows (%d in the video), the picture %dx%d, video output %s\n",
+                qPrintable(QFileInfo(video).fileName()), int(rows.size()), inVideo, surface->width(), surface->height(),
+                qPrintable(playervideooutput()));
 
     // 1. Rows picked.
     std::vector<double> pickMs;
@@ -239,7 +258,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < picks; ++i) {
         int row = previous;
         while (row == previous)
-            row = int(random.bounded(rows.size()));
+            row = int(random.bounded(inVideo));
         previous = row;
         const double start = double(AssDocument::timemillis(rows.at(row).start_time)) / 1000;
         const int frame = int(std::ceil(start * kRate - 1e-6)) % 125;
@@ -265,7 +284,11 @@ int main(int argc, char *argv[])
     QElapsedTimer edit;
     edit.start();
     tablecells::settext(window.tableWidget, 4, 2, QStringLiteral("改"));
-    until(surface, [&](const QImage &image) { return count(subtitleBand(image)) < count(before) / 2; });
+    // Not a frame drawn while mpv reads the file again (no subtitle at all).
+    until(surface, [&](const QImage &image) {
+        const int now = count(subtitleBand(image));
+        return now > 20 && now < count(before) / 2;
+    });
     std::printf("edit -> shown:\n");
     met &= report("a row's text edited in the table", double(edit.nsecsElapsed()) / 1e6, kEditTarget, "ms");
     before = subtitleBand(onScreen(surface));
@@ -273,6 +296,30 @@ int main(int argc, char *argv[])
     window.comboBox_4->setCurrentText(QStringLiteral("字幕位置-上"));
     until(surface, [&](const QImage &image) { return count(subtitleBand(image)) < 20; });
     met &= report("the position control changed", double(edit.nsecsElapsed()) / 1e6, kEditTarget, "ms");
+    window.comboBox_4->setCurrentText(QStringLiteral("字幕位置-下"));
+
+    // 4. Edits while playing: each row's text as soon as it shows.
+    tablecells::setCurrent(window.tableWidget, 5, 0);
+    until(surface, [&](const QImage &image) { return count(subtitleBand(image)) > 200; });
+    windowparts::action(window, "actionPlayPause")->trigger();
+    std::vector<double> playingEdits;
+    for (int row = 6; row < 16; ++row) {
+        // Shown once the follower has made it current and its text is there.
+        until(surface, [&](const QImage &image) {
+            return tablecells::currentRow(window.tableWidget) == row && count(subtitleBand(image)) > 200;
+        });
+        const int shownBefore = count(subtitleBand(onScreen(surface)));
+        edit.start();
+        tablecells::settext(window.tableWidget, row, 2, QStringLiteral("改"));
+        playingEdits.push_back(until(surface, [&](const QImage &image) {
+            const int now = count(subtitleBand(image));
+            return now > 20 && now < shownBefore / 2;
+        }));
+    }
+    windowparts::action(window, "actionPlayPause")->trigger();
+    std::printf("edit while playing -> shown (%d rows, each as it shows):\n", int(playingEdits.size()));
+    met &= report("median", percentile(playingEdits, 0.5), kPlayingEditTarget, "ms");
+    met &= report("slowest", percentile(playingEdits, 1.0), kPlayingEditTarget, "ms");
     preview->close(); // ends the window's player
 
     // 2. Playback, with the player alone in a window of its own.
@@ -307,6 +354,7 @@ int main(int argc, char *argv[])
         QMetaObject::invokeMethod(&poster, [&] { roundTrips.push_back(double(posted.nsecsElapsed()) / 1e6); },
                                   Qt::QueuedConnection);
     });
+    const double from = player.position();
     player.play();
     poster.start();
     QElapsedTimer playing;
@@ -315,9 +363,10 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     poster.stop();
     player.pause();
+    const double to = player.position();
     const double played = 20.0 * kRate;
     const double dropped = counter("frame-drop-count") - decoderBefore + counter("vo-drop-frame-count") - outputBefore;
-    std::printf("20 s played at %d frames a second:\n", kRate);
+    std::printf("20 s played at %d frames a second (from %.1f s to %.1f s of the video):\n", kRate, from, to);
     met &= report("frames dropped, in % of those played", 100.0 * dropped / played, 100.0 * kDropTarget, "%");
     met &= report("GUI event round trip, 99th percentile", percentile(roundTrips, 0.99), kRoundTripTarget, "ms");
     return met ? 0 : 1;

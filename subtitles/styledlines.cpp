@@ -71,15 +71,33 @@ void StyledLines::removed(int first, int last)
     m_lines.erase(begin, end);
 }
 
+void StyledLines::refuse() const
+{
+    if (m_refused == 0)
+        return;
+    // Said as the burn-in says it, for the first refused row.
+    for (std::size_t row = 0; row < m_lines.size(); ++row)
+        if (m_lines[row].isNull())
+            AssDocument::burninevent(subtitlerow(m_rows.at(int(row))), int(row), m_karaoke);
+}
+
 StyledLines::Parts StyledLines::parts() const
 {
-    if (m_refused > 0) {
-        // Said as the burn-in says it, for the first refused row.
-        for (std::size_t row = 0; row < m_lines.size(); ++row)
-            if (m_lines[row].isNull())
-                AssDocument::burninevent(subtitlerow(m_rows.at(int(row))), int(row), m_karaoke);
-    }
+    refuse();
     return Parts{AssDocument::headertext(m_style), m_lines};
+}
+
+StyledLines::Parts StyledLines::parts(qint64 fromMs, qint64 toMs) const
+{
+    refuse();
+    Parts stretch{AssDocument::headertext(m_style), {}};
+    for (std::size_t row = 0; row < m_lines.size(); ++row) {
+        // None is refused: every row's times read.
+        const TimedRow &timed = m_rows.at(int(row));
+        if (timed.endMs >= fromMs && timed.startMs < toMs)
+            stretch.lines.push_back(m_lines[row]);
+    }
+    return stretch;
 }
 
 QString StyledLines::Parts::text() const

@@ -40,10 +40,16 @@ public:
     // Throws SubtitlesError naming the first row the burn-in refuses, as
     // burnindocument does.
     Parts parts() const;
+    // The same with the lines of the rows that overlap [fromMs, toMs) alone
+    // (the stretch of a long table around the playhead); the rows are
+    // checked as parts() checks them, all of them.
+    Parts parts(qint64 fromMs, qint64 toMs) const;
     QString text() const { return parts().text(); }
 
 private:
     QString line(int row) const;
+    // Throws for the first refused row, if any.
+    void refuse() const;
 
     const QVector<TimedRow> &m_rows;
     SubtitleStyle m_style;

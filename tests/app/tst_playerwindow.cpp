@@ -7,6 +7,7 @@
 // how to fix it, and no mpv outlives either window.
 
 #include "apptesthelpers.h"
+#include "assdocument.h"
 #include "burninjob.h"
 #include "playertimes.h"
 #include "preview.h"
@@ -184,6 +185,7 @@ private slots:
     void closingEitherWindowEndsThePlayer();
     void documentFollowsEveryChange();
     void anotherVideoReplacesThePlayersAndTheStrips();
+    void longTableGoesToThePlayerAroundThePlayhead();
 
 private:
     std::unique_ptr<MyMainWindow> makeWindow();
@@ -628,6 +630,42 @@ void PlayerWindowTest::anotherVideoReplacesThePlayersAndTheStrips()
     QTRY_VERIFY_WITH_TIMEOUT(strip->duration() >= 3000 && strip->duration() < 3100, kPatience);
     QCOMPARE(mpvChildren().size(), 1);
     QCOMPARE(window->findChildren<PreviewWindow *>().size(), 1);
+}
+
+// A table of thousands of rows: mpv is given the rows within minutes of the
+// playhead (it reads its whole file again at every change), exactly as the
+// burn-in writes them, and shows them as the burn-in draws them.
+void PlayerWindowTest::longTableGoesToThePlayerAroundThePlayhead()
+{
+    auto window = makeWindow();
+    SubtitleRows rows = fourRows;
+    for (int i = 0; i < 2100; ++i) { // past the 2,000 rows mpv is given whole
+        const qint64 start = 20 * 60 * 1000 + qint64(i) * 2000; // from 20 minutes on
+        rows.append({AssDocument::centitext(start), AssDocument::centitext(start + 1500), QStringLiteral("后面 %1").arg(i)});
+    }
+    window->filltable(rows);
+    PreviewWindow *preview = openPlayer(window.get(), 1);
+    QVERIFY(preview);
+    PreviewPlayer *player = window->context().player;
+    const auto near = [&] {
+        const ControlSnapshot controls = window->snapshot(true);
+        return previewdocument(burninstyle(controls), controls.rowlist.mid(0, 4));
+    };
+    const QString shown = near();
+    QTRY_COMPARE_WITH_TIMEOUT(player->document(), shown, kPatience);
+    QString why;
+    const QImage before = burned(window.get(), 1.0);
+    QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), before, &why), qPrintable(why), kPatience);
+
+    // A row far from the playhead changed: nothing new for mpv; one near it:
+    // the stretch as the burn-in writes it.
+    tablecells::settext(window->tableWidget, 2000, 2, QStringLiteral("远处改过"));
+    tablecells::settext(window->tableWidget, 1, 2, QStringLiteral("改"));
+    const QString edited = near();
+    QTRY_COMPARE_WITH_TIMEOUT(player->document(), edited, kPatience);
+    QVERIFY(!player->document().contains(QStringLiteral("远处改过")));
+    const QImage after = burned(window.get(), 1.0);
+    QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), after, &why), qPrintable(why), kPatience);
 }
 
 APPTEST_MAIN(PlayerWindowTest)

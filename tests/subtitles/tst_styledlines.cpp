@@ -1,7 +1,8 @@
 // The player's document kept line by line: after every kind of change of
 // the rows (a cell, rows inserted or removed anywhere, a reset, the karaoke
 // mode or another style), its text is byte for byte the burn-in's document
-// of the rows as the table shows them, and a row the burn-in refuses is
+// of the rows as the table shows them, a stretch of it the same header and
+// lines of the rows in the stretch, and a row the burn-in refuses is
 // refused with the same words, its number counted afresh.
 
 #include "assdocument.h"
@@ -175,6 +176,21 @@ void StyledLinesTest::followsEveryChangeAsTheBurnInWritesIt()
         const QString expected = outcome([&] { return AssDocument::burnindocument(style, textsOf(rows)); });
         const QString kept = outcome([&] { return lines.text(); });
         QVERIFY2(kept == expected, qPrintable(when + QStringLiteral(":\n") + kept + QStringLiteral("\nexpected:\n") + expected));
+        // A stretch: the header and the lines of the rows overlapping it.
+        const qint64 from = 2500;
+        const qint64 to = 6000;
+        QString stretch = outcome([&] { return lines.parts(from, to).text(); });
+        if (!expected.startsWith(QLatin1String("refused"))) {
+            const QString header = AssDocument::headertext(style);
+            const QStringList events = expected.mid(header.size()).split(QLatin1Char('\n'));
+            QString wanted = header;
+            for (int row = 0; row < rows.size(); ++row)
+                if (rows.at(row).endMs >= from && rows.at(row).startMs < to)
+                    wanted += events.at(row) + QLatin1Char('\n');
+            QVERIFY2(stretch == wanted, qPrintable(when + QStringLiteral(", stretch:\n") + stretch + QStringLiteral("\nexpected:\n") + wanted));
+        } else {
+            QVERIFY2(stretch == expected, qPrintable(when + QStringLiteral(", stretch: ") + stretch));
+        }
     };
     same(QStringLiteral("at the start"));
     for (const Change &change : changes) {
