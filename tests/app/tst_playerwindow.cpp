@@ -7,6 +7,7 @@
 // how to fix it, and no mpv outlives either window.
 
 #include "apptesthelpers.h"
+#include "playerscreen.h"
 #include "assdocument.h"
 #include "burninjob.h"
 #include "playertimes.h"
@@ -38,132 +39,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace {
-
-constexpr int kPatience = 60000;
-constexpr int kRate = 25;
-
-const QString font = QStringLiteral("WenQuanYi Zen Hei");
-
-const SubtitleRows fourRows = {
-    {QStringLiteral("00:00:00.00"), QStringLiteral("00:00:01.00"), QStringLiteral("第一")},
-    {QStringLiteral("00:00:01.00"), QStringLiteral("00:00:02.00"), QStringLiteral("字幕预览测试")},
-    {QStringLiteral("00:00:02.02"), QStringLiteral("00:00:03.00"), QStringLiteral("第三行字幕")},
-    {QStringLiteral("00:00:03.00"), QStringLiteral("00:00:04.00"), QStringLiteral("最后")},
-};
-
-// The mpv processes that are children of this test.
-QList<qint64> mpvChildren()
-{
-    QList<qint64> found;
-    const QString self = QString::number(::getpid());
-    for (const QFileInfo &entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = entry.fileName().toLongLong(&number);
-        if (!number)
-            continue;
-        const QByteArray stat = testsupport::readAll(entry.filePath() + QStringLiteral("/stat"));
-        const int open = stat.indexOf('(');
-        const int close = stat.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
-        if (stat.mid(open + 1, close - open - 1) == "mpv" && rest.size() > 1 && rest.at(1) == self.toLatin1()
-            && rest.at(0) != "Z")
-            found << pid;
-    }
-    return found;
-}
-
-// What the player's window shows on the X server, mpv's drawing included.
-QImage onScreen(PreviewWindow *preview)
-{
-    QWidget *surface = preview->videosurface();
-    return surface->screen()->grabWindow(surface->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-int frameNumber(const QImage &image)
-{
-    const QRgb p = image.pixel(8, 8);
-    return testsupport::timeCodedFrame(qRed(p), qGreen(p), qBlue(p));
-}
-
-// The pixels that stand out from the frame's own flat colour: the subtitle.
-QImage subtitleMask(const QImage &image)
-{
-    const QRgb ground = image.pixel(8, 8);
-    QImage mask(image.size(), QImage::Format_Grayscale8);
-    mask.fill(0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            const int distance = qAbs(qRed(p) - qRed(ground)) + qAbs(qGreen(p) - qGreen(ground))
-                                 + qAbs(qBlue(p) - qBlue(ground));
-            if (distance > 150)
-                mask.setPixel(x, y, 255);
-        }
-    return mask;
-}
-
-QRect maskBounds(const QImage &mask, int *count = nullptr)
-{
-    QRect bounds;
-    int n = 0;
-    for (int y = 0; y < mask.height(); ++y)
-        for (int x = 0; x < mask.width(); ++x)
-            if (qGray(mask.pixel(x, y)) > 0) {
-                bounds |= QRect(x, y, 1, 1);
-                ++n;
-            }
-    if (count)
-        *count = n;
-    return bounds;
-}
-
-// Whether two renderings of one frame draw the same subtitle in the same
-// place: the same frame, the subtitles' outlines within a few pixels of
-// each other, and most of their pixels shared (scaling and antialiasing
-// differ a little between mpv's x11 output and ffmpeg's 4:2:0 frame).
-bool sameDrawing(const QImage &shown, const QImage &burned, QString *why)
-{
-    if (shown.size() != burned.size()) {
-        *why = QStringLiteral("sizes differ");
-        return false;
-    }
-    if (frameNumber(shown) != frameNumber(burned)) {
-        *why = QStringLiteral("frame %1 shown, %2 burned").arg(frameNumber(shown)).arg(frameNumber(burned));
-        return false;
-    }
-    const QImage a = subtitleMask(shown);
-    const QImage b = subtitleMask(burned);
-    int countA = 0;
-    int countB = 0;
-    const QRect boundsA = maskBounds(a, &countA);
-    const QRect boundsB = maskBounds(b, &countB);
-    int shared = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            shared += qGray(a.pixel(x, y)) > 0 && qGray(b.pixel(x, y)) > 0 ? 1 : 0;
-    const int either = countA + countB - shared;
-    const auto near = [](const QRect &p, const QRect &q) {
-        return qAbs(p.left() - q.left()) <= 3 && qAbs(p.right() - q.right()) <= 3 && qAbs(p.top() - q.top()) <= 3
-               && qAbs(p.bottom() - q.bottom()) <= 3;
-    };
-    *why = QStringLiteral("subtitle at (%1,%2 %3x%4) of %5 px shown, (%6,%7 %8x%9) of %10 px burned, %11 shared")
-               .arg(boundsA.x()).arg(boundsA.y()).arg(boundsA.width()).arg(boundsA.height()).arg(countA)
-               .arg(boundsB.x()).arg(boundsB.y()).arg(boundsB.width()).arg(boundsB.height()).arg(countB).arg(shared);
-    return countB > 0 && near(boundsA, boundsB) && shared >= either * 0.6;
-}
-
-void pressOn(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
-{
-    window->activateWindow();
-    window->windowHandle()->requestActivate();
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == window->windowHandle(), kPatience);
-    QTest::keyClick(window, key, modifiers);
-}
-
-} // namespace
+using namespace playertest;
 
 class PlayerWindowTest : public QObject {
     Q_OBJECT
@@ -183,19 +59,13 @@ private slots:
     void killedPlayerFallsBackAndComesBack();
     void missingMpvIsSaidWithHowToFixIt();
     void closingEitherWindowEndsThePlayer();
-    void documentFollowsEveryChange();
-    void anotherVideoReplacesThePlayersAndTheStrips();
-    void longTableGoesToThePlayerAroundThePlayhead();
 
 private:
-    std::unique_ptr<MyMainWindow> makeWindow();
-    // Ctrl+P at `row` until the player shows the video there.
-    PreviewWindow *openPlayer(MyMainWindow *window, int row);
-    QImage burned(MyMainWindow *window, double seconds);
+    std::unique_ptr<MyMainWindow> makeWindow() { return makePlayerWindow(*m_work, m_video); }
+    QImage burned(MyMainWindow *window, double seconds) { return playertest::burned(window, m_video, seconds); }
 
     QTemporaryDir m_fixtures;
     QString m_video; // 640x360, 25 frames a second, four seconds, time-coded, with sound
-    QString m_shorter; // the same, three seconds
     std::unique_ptr<testsupport::WorkDir> m_work;
     QByteArray m_savedPath;
 };
@@ -206,8 +76,6 @@ void PlayerWindowTest::initTestCase()
     QVERIFY(m_fixtures.isValid());
     m_video = m_fixtures.filePath(QStringLiteral("时间 色.mp4"));
     QVERIFY(testsupport::makeTimeCodedVideo(m_video, QStringLiteral("640x360"), kRate, 4, true));
-    m_shorter = m_fixtures.filePath(QStringLiteral("短.mp4"));
-    QVERIFY(testsupport::makeTimeCodedVideo(m_shorter, QStringLiteral("640x360"), kRate, 3, true));
 }
 
 void PlayerWindowTest::init()
@@ -222,52 +90,6 @@ void PlayerWindowTest::cleanup()
     qputenv("PATH", m_savedPath);
     m_work.reset();
     QTRY_VERIFY_WITH_TIMEOUT(mpvChildren().isEmpty(), kPatience);
-}
-
-std::unique_ptr<MyMainWindow> PlayerWindowTest::makeWindow()
-{
-    auto window = std::make_unique<MyMainWindow>(apptest::quietSettings(*m_work), apptest::idleBody(),
-                                                 apptest::idleBody());
-    window->comboBox_1->addItem(font);
-    window->comboBox_1->setCurrentText(font);
-    window->comboBox_2->setCurrentText(QStringLiteral("普通模式"));
-    window->comboBox_3->setCurrentText(QStringLiteral("字幕颜色-红色"));
-    window->comboBox_4->setCurrentText(QStringLiteral("字幕位置-下"));
-    window->horizontalSlider_1->setValue(40);
-    window->filename = m_video;
-    window->filltable(fourRows);
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        qWarning("the window did not become active");
-    return window;
-}
-
-PreviewWindow *PlayerWindowTest::openPlayer(MyMainWindow *window, int row)
-{
-    tablecells::setCurrent(window->tableWidget, row, 0);
-    pressOn(window, Qt::Key_P);
-    PreviewWindow *preview = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            preview = window->findChild<PreviewWindow *>(QStringLiteral("previewWindow"));
-            return preview && preview->isVisible() && preview->showingvideo();
-        },
-        kPatience);
-    if (!shown) {
-        qWarning("the player did not show the video; notice: %s", preview ? qPrintable(preview->notice()) : "none");
-        return nullptr;
-    }
-    return preview;
-}
-
-QImage PlayerWindowTest::burned(MyMainWindow *window, double seconds)
-{
-    Transcoder transcoder;
-    const ControlSnapshot controls = window->snapshot(true);
-    const QByteArray png =
-        renderpreview(transcoder, {m_video, previewdocument(burninstyle(controls), controls.rowlist), seconds});
-    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
 void PlayerWindowTest::actionsOnTheirKeysAndInTheMenu()
@@ -573,99 +395,6 @@ void PlayerWindowTest::closingEitherWindowEndsThePlayer()
 
     window.reset();
     QVERIFY(mpvChildren().isEmpty());
-}
-
-// The player's document, kept row by row, is after each kind of change the
-// burn-in's document of the table and the controls as they stand.
-void PlayerWindowTest::documentFollowsEveryChange()
-{
-    auto window = makeWindow();
-    QVERIFY(openPlayer(window.get(), 1));
-    PreviewPlayer *player = window->context().player;
-    SubtitleTable *table = window->context().table;
-    const auto expected = [&] {
-        const ControlSnapshot controls = window->snapshot(true);
-        return previewdocument(burninstyle(controls), controls.rowlist);
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(player->document(), expected(), kPatience);
-
-    const std::pair<const char *, std::function<void()>> changes[] = {
-        {"typed", [&] { tablecells::settext(window->tableWidget, 2, 2, QStringLiteral("改 {注} C:\\new")); }},
-        {"inserted", [&] { table->insertrow(); }},
-        {"deleted", [&] {
-             window->tableWidget->selectRow(0);
-             table->deleterows();
-         }},
-        {"undone", [&] { table->undo(); }},
-        {"undone again", [&] { table->undo(); }},
-        {"karaoke", [&] { window->comboBox_2->setCurrentText(QStringLiteral("卡拉OK模式")); }},
-        {"dragged", [&] { table->settimes(1, 1230, 1870); }},
-        {"spacing", [&] { window->horizontalSlider->setValue(3); }},
-        {"filled", [&] { window->filltable({fourRows.at(3), fourRows.at(0)}); }},
-    };
-    for (const auto &[what, change] : changes) {
-        change();
-        QTRY_VERIFY2_WITH_TIMEOUT(player->document() == expected(), what, kPatience);
-    }
-}
-
-// 选择视频 while the player shows a video: the player and the strip take the
-// new one at once, at the current row.
-void PlayerWindowTest::anotherVideoReplacesThePlayersAndTheStrips()
-{
-    auto window = makeWindow();
-    PreviewWindow *preview = openPlayer(window.get(), 1);
-    QVERIFY(preview);
-    WaveformView *strip = preview->findChild<WaveformView *>();
-    QVERIFY(strip);
-    // The strip spans what ffprobe measures: the sound's coding pads it a little.
-    QTRY_VERIFY_WITH_TIMEOUT(strip->duration() >= 4000 && strip->duration() < 4100, kPatience);
-    QTRY_COMPARE_WITH_TIMEOUT(preview->positiontext(), positiontext(1.0, 4.0), kPatience);
-    tablecells::setCurrent(window->tableWidget, 2, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(preview->positiontext(), positiontext(2.04, 4.0), kPatience);
-
-    window->choosevideo(m_shorter);
-    QTRY_COMPARE_WITH_TIMEOUT(preview->positiontext(), positiontext(2.04, 3.0), kPatience);
-    QTRY_COMPARE_WITH_TIMEOUT(frameNumber(onScreen(preview)), 51, kPatience);
-    QTRY_VERIFY_WITH_TIMEOUT(strip->duration() >= 3000 && strip->duration() < 3100, kPatience);
-    QCOMPARE(mpvChildren().size(), 1);
-    QCOMPARE(window->findChildren<PreviewWindow *>().size(), 1);
-}
-
-// A table of thousands of rows: mpv is given the rows within minutes of the
-// playhead (it reads its whole file again at every change), exactly as the
-// burn-in writes them, and shows them as the burn-in draws them.
-void PlayerWindowTest::longTableGoesToThePlayerAroundThePlayhead()
-{
-    auto window = makeWindow();
-    SubtitleRows rows = fourRows;
-    for (int i = 0; i < 2100; ++i) { // past the 2,000 rows mpv is given whole
-        const qint64 start = 20 * 60 * 1000 + qint64(i) * 2000; // from 20 minutes on
-        rows.append({AssDocument::centitext(start), AssDocument::centitext(start + 1500), QStringLiteral("后面 %1").arg(i)});
-    }
-    window->filltable(rows);
-    PreviewWindow *preview = openPlayer(window.get(), 1);
-    QVERIFY(preview);
-    PreviewPlayer *player = window->context().player;
-    const auto near = [&] {
-        const ControlSnapshot controls = window->snapshot(true);
-        return previewdocument(burninstyle(controls), controls.rowlist.mid(0, 4));
-    };
-    const QString shown = near();
-    QTRY_COMPARE_WITH_TIMEOUT(player->document(), shown, kPatience);
-    QString why;
-    const QImage before = burned(window.get(), 1.0);
-    QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), before, &why), qPrintable(why), kPatience);
-
-    // A row far from the playhead changed: nothing new for mpv; one near it:
-    // the stretch as the burn-in writes it.
-    tablecells::settext(window->tableWidget, 2000, 2, QStringLiteral("远处改过"));
-    tablecells::settext(window->tableWidget, 1, 2, QStringLiteral("改"));
-    const QString edited = near();
-    QTRY_COMPARE_WITH_TIMEOUT(player->document(), edited, kPatience);
-    QVERIFY(!player->document().contains(QStringLiteral("远处改过")));
-    const QImage after = burned(window.get(), 1.0);
-    QTRY_VERIFY2_WITH_TIMEOUT(sameDrawing(onScreen(preview), after, &why), qPrintable(why), kPatience);
 }
 
 APPTEST_MAIN(PlayerWindowTest)
