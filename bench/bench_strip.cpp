@@ -8,8 +8,8 @@
 // and the table have repainted. Target: p99 <= 30 ms.
 //
 // Offscreen the window shows a still frame; on an X display (scripts/bench
-// runs it on Xvfb) the player runs too, and is handed each change. The
-// keeper's autosave may fall within the drags: it writes the whole table.
+// runs it on Xvfb) the player runs too, and is handed each change; the
+// autosave falls due within the drags.
 // Usage: bench_strip [rows, default 100000] [drags, default 200]
 
 #include "assdocument.h"
@@ -18,7 +18,6 @@
 #include "previewsession.h"
 #include "previewwindow.h"
 #include "subtitletable.h"
-#include "tablekeeper.h"
 #include "waveformview.h"
 #include "windowcontext.h"
 
@@ -212,11 +211,5 @@ int main(int argc, char *argv[])
     std::printf("a span dragged, release -> new times in the table, strip and table repainted (%d drags):\n", drags);
     std::printf("  median %.2f ms, p99 %.2f ms, worst %.2f ms (target p99 <= %.0f ms) %s\n", median, p99, trips.back(),
                 kTarget, met ? "ok" : "MISSED");
-    // For the record: what the keeper's autosave, two seconds after the
-    // last change, costs the GUI thread at this size (no target here).
-    QElapsedTimer keeping;
-    keeping.start();
-    context.keeper->keeptable();
-    std::printf("  (the recovery file written once: %.1f ms on the GUI thread)\n", double(keeping.nsecsElapsed()) / 1e6);
     return met ? 0 : 1;
 }
