@@ -11,6 +11,7 @@
 
 #include "findreplacedialog.h"
 #include "mymainwindow.h"
+#include "subtitletable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,10 +64,10 @@ double timed(MyMainWindow &window, int runs, const std::function<void()> &change
         change();
         QApplication::processEvents();
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-        *changed = *changed && window.tablerows() != before;
+        *changed = *changed && window.context().table->rows() != before;
         window.findChild<QAction *>(QStringLiteral("actionUndo"))->trigger();
         QApplication::processEvents();
-        *changed = *changed && window.tablerows() == before;
+        *changed = *changed && window.context().table->rows() == before;
     }
     return median(ms);
 }
@@ -98,7 +99,7 @@ int main(int argc, char *argv[])
                      QStringLiteral("第%1行字幕，用这个软件测一测表格有多快").arg(i)});
     window.filltable(rows);
     QApplication::processEvents();
-    const SubtitleRows before = window.tablerows();
+    const SubtitleRows before = window.context().table->rows();
     bool ok = true;
 
     // 全部替换 in its dialog.

@@ -7,6 +7,8 @@
 #include "findreplacedialog.h"
 #include "screenkeeper.h"
 #include "windowfixture.h"
+#include "jobrunner.h"
+#include "subtitletable.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -75,7 +77,7 @@ void setCurrentRow(MyMainWindow *window, int row)
 void oneStepBack(MyMainWindow *window, const SubtitleRows &before)
 {
     pressOn(window, Qt::Key_Z);
-    QCOMPARE(window->tablerows(), before);
+    QCOMPARE(window->context().table->rows(), before);
 }
 
 void selectRows(QTableView *table, const QList<int> &rows)
@@ -214,8 +216,8 @@ void CorrectionsTest::findNextMovesTheCurrentRow()
     QTest::mouseClick(dialog->findNext, Qt::LeftButton);
     QCOMPARE(currentRow(window.get()), 3);
     // Finding changes nothing.
-    QCOMPARE(window->tablerows(), sample());
-    QVERIFY(!window->tableEdited());
+    QCOMPARE(window->context().table->rows(), sample());
+    QVERIFY(!window->context().table->edited());
 }
 
 void CorrectionsTest::replaceAllIsOneStep_data()
@@ -268,19 +270,19 @@ void CorrectionsTest::replaceAllIsOneStep()
     dialog->matchCase->setChecked(matchCase);
 
     QTest::mouseClick(dialog->replaceAll, Qt::LeftButton);
-    QCOMPARE(texts(window->tablerows()), replaced);
-    QCOMPARE(times(window->tablerows()), times(sample()));
+    QCOMPARE(texts(window->context().table->rows()), replaced);
+    QCOMPARE(times(window->context().table->rows()), times(sample()));
     QCOMPARE(dialog->status->text(), said);
     QCOMPARE(notice(window.get()), said);
-    QVERIFY(window->tableEdited());
+    QVERIFY(window->context().table->edited());
     for (int row = 0; row < 4; ++row)
-        QCOMPARE(window->tablerows().at(row).text != sample().at(row).text, rows.contains(row));
+        QCOMPARE(window->context().table->rows().at(row).text != sample().at(row).text, rows.contains(row));
 
     // One step of 撤销.
     oneStepBack(window.get(), sample());
-    QVERIFY(!window->tableEdited());
+    QVERIFY(!window->context().table->edited());
     pressOn(window.get(), Qt::Key_Y);
-    QCOMPARE(texts(window->tablerows()), replaced);
+    QCOMPARE(texts(window->context().table->rows()), replaced);
 }
 
 // 替换 changes the current row's matches and moves on; 选中的行 keeps to
@@ -294,8 +296,8 @@ void CorrectionsTest::replaceOneAndSelectedRows()
     dialog->findText->setText(QStringLiteral("京动"));
     dialog->replaceText->setText(QStringLiteral("京东"));
     QTest::mouseClick(dialog->replaceOne, Qt::LeftButton);
-    QCOMPARE(window->tablerows().at(3).text, QStringLiteral("京东的软件，京东的鼠标"));
-    QCOMPARE(window->tablerows().at(0).text, sample().at(0).text);
+    QCOMPARE(window->context().table->rows().at(3).text, QStringLiteral("京东的软件，京东的鼠标"));
+    QCOMPARE(window->context().table->rows().at(0).text, sample().at(0).text);
     QCOMPARE(currentRow(window.get()), 0); // the next match
     oneStepBack(window.get(), sample());
     dialog->close();
@@ -313,11 +315,11 @@ void CorrectionsTest::replaceOneAndSelectedRows()
     QTest::mouseClick(dialog->findNext, Qt::LeftButton); // row 1 is out of reach
     QCOMPARE(currentRow(window.get()), 3);
     QTest::mouseClick(dialog->replaceAll, Qt::LeftButton);
-    QCOMPARE(texts(window->tablerows()),
+    QCOMPARE(texts(window->context().table->rows()),
              (QStringList{sample().at(0).text, sample().at(1).text, sample().at(2).text, QStringLiteral("京东的软件，京东的鼠标")}));
     dialog->wholeTable->setChecked(true);
     QTest::mouseClick(dialog->replaceAll, Qt::LeftButton);
-    QCOMPARE(window->tablerows().at(0).text, QStringLiteral("欢迎使用京东云"));
+    QCOMPARE(window->context().table->rows().at(0).text, QStringLiteral("欢迎使用京东云"));
     QCOMPARE(dialog->status->text(), QStringLiteral("全部替换：1 行已修改（1 处）"));
 }
 
@@ -340,8 +342,8 @@ void CorrectionsTest::badExpressionChangesNothing()
     dialog->replaceText->setText(QStringLiteral("x"));
     QTest::mouseClick(dialog->replaceAll, Qt::LeftButton);
     QCOMPARE(dialog->status->text(), QStringLiteral("找不到“不在表里”，没有修改"));
-    QCOMPARE(window->tablerows(), sample());
-    QVERIFY(!window->tableEdited());
+    QCOMPARE(window->context().table->rows(), sample());
+    QVERIFY(!window->context().table->edited());
 }
 
 void CorrectionsTest::replaceListFromItsDialog()
@@ -351,8 +353,8 @@ void CorrectionsTest::replaceListFromItsDialog()
     QVERIFY(testsupport::writeAll(list, "# 识别常错的词\n京动=>京东\nre:(软)件=>\\1体\n"));
     action(window.get(), "actionApplyReplaceList")->trigger();
     answerFileDialog(QStringLiteral("应用替换表"), list);
-    QTRY_COMPARE_WITH_TIMEOUT(window->tablerows().at(0).text, QStringLiteral("欢迎使用京东云"), kPatience);
-    QCOMPARE(texts(window->tablerows()),
+    QTRY_COMPARE_WITH_TIMEOUT(window->context().table->rows().at(0).text, QStringLiteral("欢迎使用京东云"), kPatience);
+    QCOMPARE(texts(window->context().table->rows()),
              (QStringList{QStringLiteral("欢迎使用京东云"), QStringLiteral("这个软体很好用"), sample().at(2).text,
                           QStringLiteral("京东的软体，京东的鼠标")}));
     QCOMPARE(notice(window.get()), QStringLiteral("替换表 常见错词.txt：替换了 5 处（3 行）"));
@@ -369,8 +371,8 @@ void CorrectionsTest::badReplaceListChangesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(notice(window.get()).startsWith(QStringLiteral("替换表有误，没有修改：")), kPatience);
     QVERIFY2(notice(window.get()).contains(list + QStringLiteral(", line 2: the regular expression \"[软\" is invalid")),
              qPrintable(notice(window.get())));
-    QCOMPARE(window->tablerows(), sample());
-    QVERIFY(!window->tableEdited());
+    QCOMPARE(window->context().table->rows(), sample());
+    QVERIFY(!window->context().table->edited());
 }
 
 void CorrectionsTest::scriptConversions()
@@ -379,21 +381,21 @@ void CorrectionsTest::scriptConversions()
     // Two rows selected: those alone, with Taiwan's words.
     selectRows(window->tableWidget, {1, 3});
     window->findChild<QAction *>(QStringLiteral("actionScript_s2twp"))->trigger();
-    QCOMPARE(texts(window->tablerows()),
+    QCOMPARE(texts(window->context().table->rows()),
              (QStringList{sample().at(0).text, QStringLiteral("這個軟體很好用"), sample().at(2).text,
                           QStringLiteral("京動的軟體，京動的滑鼠")}));
     QCOMPARE(notice(window.get()), QStringLiteral("转为繁体（简体 → 台湾正体（转换台湾用语））：2 行已转换"));
-    const SubtitleRows taiwan = window->tablerows();
+    const SubtitleRows taiwan = window->context().table->rows();
 
     // One row selected: every row; 转为繁体 itself is OpenCC's Traditional.
     selectRows(window->tableWidget, {0});
     action(window.get(), "actionToTraditional")->trigger();
-    QCOMPARE(window->tablerows().at(0).text, QStringLiteral("歡迎使用京動雲"));
+    QCOMPARE(window->context().table->rows().at(0).text, QStringLiteral("歡迎使用京動雲"));
     QCOMPARE(notice(window.get()), QStringLiteral("转为繁体（简体 → 繁体）：1 行已转换")); // the others were already
-    const SubtitleRows traditional = window->tablerows();
+    const SubtitleRows traditional = window->context().table->rows();
     // And back, with the mainland's words.
     window->findChild<QAction *>(QStringLiteral("actionScript_tw2sp"))->trigger();
-    QCOMPARE(texts(window->tablerows()), texts(sample()));
+    QCOMPARE(texts(window->context().table->rows()), texts(sample()));
     QCOMPARE(notice(window.get()), QStringLiteral("转为简体（台湾正体 → 简体（转换大陆用语））：3 行已转换"));
     oneStepBack(window.get(), traditional);
     oneStepBack(window.get(), taiwan);
@@ -411,10 +413,10 @@ void CorrectionsTest::shiftTimesFromItsDialog()
     QCOMPARE(dialog->doubleDecimals(), 2);
     dialog->setDoubleValue(-1.25);
     dialog->accept();
-    QCOMPARE(times(window->tablerows()),
+    QCOMPARE(times(window->context().table->rows()),
              (QStringList{QStringLiteral("00:00:01.50-00:00:03.00"), QStringLiteral("00:00:01.75-00:00:03.75"),
                           QStringLiteral("00:00:03.75-00:00:06.00"), QStringLiteral("00:00:08.00-00:00:09.00")}));
-    QCOMPARE(texts(window->tablerows()), texts(sample()));
+    QCOMPARE(texts(window->context().table->rows()), texts(sample()));
     QCOMPARE(notice(window.get()), QStringLiteral("已平移 2 行：-1.25 秒"));
 
     // One row selected: every row, the first down to zero exactly.
@@ -425,7 +427,7 @@ void CorrectionsTest::shiftTimesFromItsDialog()
     QCOMPARE(dialog->labelText(), QStringLiteral("全部 4 行平移多少秒（负数为提前）："));
     dialog->setDoubleValue(-1.5);
     dialog->accept();
-    QCOMPARE(times(window->tablerows()),
+    QCOMPARE(times(window->context().table->rows()),
              (QStringList{QStringLiteral("00:00:00.00-00:00:01.50"), QStringLiteral("00:00:01.50-00:00:03.50"),
                           QStringLiteral("00:00:03.50-00:00:05.75"), QStringLiteral("00:00:06.50-00:00:07.50")}));
     QCOMPARE(notice(window.get()), QStringLiteral("已平移 4 行：-1.50 秒"));
@@ -442,8 +444,8 @@ void CorrectionsTest::shiftBeforeZeroMovesNothing()
     dialog->setDoubleValue(-1.51);
     dialog->accept();
     QCOMPARE(notice(window.get()), QStringLiteral("平移 -1.51 秒会让第 1 行早于 0 秒，没有平移任何一行"));
-    QCOMPARE(window->tablerows(), sample());
-    QVERIFY(!window->tableEdited());
+    QCOMPARE(window->context().table->rows(), sample());
+    QVERIFY(!window->context().table->edited());
 }
 
 // While a generation runs its rows will replace the table: every change is
@@ -459,7 +461,7 @@ void CorrectionsTest::refusedWhileGenerating()
     dialog->replaceText->setText(QStringLiteral("京东"));
     window->tableWidget->clearSelection();
     window->starting1();
-    QVERIFY(window->jobRunning());
+    QVERIFY(window->context().jobs->running());
 
     QTest::mouseClick(dialog->replaceAll, Qt::LeftButton);
     QCOMPARE(dialog->status->text(), QStringLiteral("正在生成字幕，不能替换"));
@@ -475,14 +477,14 @@ void CorrectionsTest::refusedWhileGenerating()
     action(window.get(), "actionApplyReplaceList")->trigger();
     QCOMPARE(notice(window.get()), QStringLiteral("正在生成字幕，表格在任务结束后才能修改"));
     QVERIFY(!visibleDialog<QFileDialog>(QStringLiteral("应用替换表")));
-    QCOMPARE(window->tablerows(), sample());
+    QCOMPARE(window->context().table->rows(), sample());
 
     release.count_down();
     window->waitForJobs();
     // Once the job has ended the table is the user's again.
-    QTRY_VERIFY_WITH_TIMEOUT(!window->jobRunning(), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->context().jobs->running(), kPatience);
     QTest::mouseClick(dialog->replaceAll, Qt::LeftButton);
-    QCOMPARE(window->tablerows().at(0).text, QStringLiteral("欢迎使用京东云"));
+    QCOMPARE(window->context().table->rows().at(0).text, QStringLiteral("欢迎使用京东云"));
 }
 
 APPTEST_MAIN(CorrectionsTest)
