@@ -45,8 +45,10 @@ JobBodies wireJobs(const AppSettings &settings)
             outlet.notice(replacementsnotice(setup.corrections.replace_list, *result.replacements));
         keepspeech(snapshot.filename, result);
     };
-    bodies.burnin = [transcoder](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
-        BurnInJob(*transcoder, stoppableSleeper(outlet.cancel)).mergeva(snapshot, outlet);
+    // The encoder's quality and speed as the settings give them.
+    const BurnQuality quality = burnquality(settings);
+    bodies.burnin = [transcoder, quality](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
+        BurnInJob(*transcoder, stoppableSleeper(outlet.cancel), BurnInPace::Sampled, quality).mergeva(snapshot, outlet);
     };
     return bodies;
 }

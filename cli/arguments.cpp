@@ -4,6 +4,7 @@
 #include "subtitlefile.h"
 #include "subtitleserror.h"
 #include "timeshift.h"
+#include "settings.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -141,12 +142,15 @@ struct Options {
     QCommandLineOption replaceList{QStringLiteral("replace-list"), QString(), QStringLiteral("FILE")};
     QCommandLineOption script{QStringLiteral("script"), QString(), QStringLiteral("NAME")};
     QCommandLineOption shift{QStringLiteral("shift"), QString(), QStringLiteral("SECONDS")};
+    QCommandLineOption crf{QStringLiteral("crf"), QString(), QStringLiteral("0-51")};
+    QCommandLineOption preset{QStringLiteral("preset"), QString(), QStringLiteral("NAME")};
+    QCommandLineOption matchSource{QStringLiteral("match-source")};
 
     QList<QCommandLineOption> all() const
     {
         return {help,     version, format,  outputDir, overwrite, subtitles,  output,
                 font,     size,    spacing, colour,    position,  mode,       audioTrack,
-                normalizeLoudness, timing, replaceList, script, shift};
+                normalizeLoudness, timing, replaceList, script, shift, crf, preset, matchSource};
     }
     QList<QCommandLineOption> of(const QString &command) const
     {
@@ -154,7 +158,7 @@ struct Options {
             return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing, replaceList, script};
         if (command == convertCommand)
             return {help, overwrite, replaceList, script, shift};
-        return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode};
+        return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode, crf, preset, matchSource};
     }
 };
 
@@ -232,6 +236,18 @@ BurnRequest burnRequest(const QCommandLineParser &parser, const Options &options
         request.controls.alignment0 = choose(QStringLiteral("position"), parser.value(options.position), positions);
     if (parser.isSet(options.mode))
         request.controls.ifkaraok = choose(QStringLiteral("mode"), parser.value(options.mode), modes);
+    if (parser.isSet(options.crf) && parser.isSet(options.matchSource))
+        throw UsageError(QStringLiteral("--crf and --match-source: choose one (a quality, or the source's bitrate)"));
+    if (parser.isSet(options.crf))
+        request.crf = number(QStringLiteral("crf"), parser.value(options.crf), 0, 51);
+    request.matchSource = parser.isSet(options.matchSource);
+    if (parser.isSet(options.preset)) {
+        const QString preset = parser.value(options.preset);
+        if (!Settings::encoderSpeeds().contains(preset))
+            throw UsageError(QStringLiteral("--preset \"%1\": choose one of %2")
+                                 .arg(preset, Settings::encoderSpeeds().join(QLatin1Char('|'))));
+        request.preset = preset;
+    }
     if (parser.isSet(options.output))
         request.output = absolute(nonEmpty(QStringLiteral("output"), parser.value(options.output)), current);
     request.overwrite = parser.isSet(options.overwrite);
@@ -307,6 +323,7 @@ QString usage()
         "  orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]\n"
         "                          [--font NAME] [--size 1-50] [--spacing 0-10]\n"
         "                          [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
+        "                          [--crf 0-51 | --match-source] [--preset ultrafast|...|veryslow]\n"
         "                          VIDEO\n"
         "  orvendel-subtitler convert INPUT OUTPUT [--overwrite]\n"
         "                             [--replace-list FILE] [--script NAME] [--shift SECONDS]\n"
@@ -329,7 +346,12 @@ QString usage()
         "burn      burns the subtitles of FILE (.srt, .ass, .ssa or .vtt) into a copy of VIDEO,\n"
         "          by default VIDEO.subtitled.mp4 beside it. Style defaults: --font Arial\n"
         "          --size 15 --spacing 0 --colour black --position bottom --mode karaoke.\n"
-        "          The copy is 8-bit H.264 with every audio track of VIDEO.\n"
+        "          The copy is 8-bit H.264 with every audio track of VIDEO, at the quality\n"
+        "          and speed of the settings video_quality and encoder_speed (23 and medium\n"
+        "          by default): --crf sets the quality (0 best and largest, 51 smallest),\n"
+        "          --match-source aims at VIDEO's own bitrate instead, so the copy is about\n"
+        "          as large; --preset sets the speed (ultrafast, superfast, veryfast, faster,\n"
+        "          fast, medium, slow, slower, veryslow: faster makes larger files).\n"
         "convert   reads the subtitles of INPUT (.srt, .ass, .ssa or .vtt, in any common\n"
         "          encoding) and writes them as UTF-8 to OUTPUT: SubRip for .srt, WebVTT for\n"
         "          .vtt, or for .ass the document burn would burn in the default style.\n"

@@ -39,7 +39,8 @@ struct GenerateRequest {
 // spacing 0, black, at the bottom, karaoke.
 ControlSnapshot initialControls();
 
-// burn --subtitles FILE [--output FILE.mp4] [--overwrite] [style options] VIDEO
+// burn --subtitles FILE [--output FILE.mp4] [--overwrite] [style options]
+//      [--crf N | --match-source] [--preset NAME] VIDEO
 struct BurnRequest {
     QString video;      // absolute
     QString givenVideo; // as it was typed, for the lines
@@ -49,6 +50,10 @@ struct BurnRequest {
     // The style options as the window's controls would hold them (their
     // texts); filename and rows are left empty.
     ControlSnapshot controls = initialControls();
+    // Over the settings video_quality and encoder_speed; unset: they decide.
+    std::optional<int> crf;
+    bool matchSource = false;
+    QString preset;
 };
 
 // convert INPUT OUTPUT [--overwrite] [--replace-list FILE] [--script NAME]

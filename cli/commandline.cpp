@@ -56,7 +56,9 @@ void quietTraces()
 int runCommand(const CommandRequest &request)
 {
     AppSettings settings;
-    if (request.kind == CommandRequest::Kind::Generate) {
+    // convert needs no settings; the others read theirs (burn its encoder
+    // and look).
+    if (request.kind != CommandRequest::Kind::Convert) {
         try {
             settings = Settings::load();
         } catch (const SettingsError &error) {
@@ -91,7 +93,7 @@ int runCommand(const CommandRequest &request)
                 status = runGenerate(request.generate, settings, context);
                 break;
             case CommandRequest::Kind::Burn:
-                status = runBurn(request.burn, context);
+                status = runBurn(request.burn, settings, context);
                 break;
             case CommandRequest::Kind::Convert:
                 status = runConvert(request.convert, context);

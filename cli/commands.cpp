@@ -263,7 +263,22 @@ SubtitleRows importTelling(const QString &path, CommandContext &context)
     return read.rows;
 }
 
-QString burnOne(const BurnRequest &request, CommandContext &context)
+// The settings' quality and speed, this run's options over them.
+BurnQuality qualityFor(const BurnRequest &request, const AppSettings &settings)
+{
+    BurnQuality quality = burnquality(settings);
+    if (request.crf) {
+        quality.video_quality = *request.crf;
+        quality.match_source = false;
+    }
+    if (request.matchSource)
+        quality.match_source = true;
+    if (!request.preset.isEmpty())
+        quality.encoder_speed = request.preset;
+    return quality;
+}
+
+QString burnOne(const BurnRequest &request, const BurnQuality &quality, CommandContext &context)
 {
     const QString output = request.output.isEmpty() ? defaultOutput(request.video) : request.output;
     // Never over what the run reads, whatever --overwrite says.
@@ -285,16 +300,18 @@ QString burnOne(const BurnRequest &request, CommandContext &context)
     // The job's own steps: ffmpeg writes beside the output, which appears
     // only once it has finished cleanly, and never over the source video.
     // No fixed waits here: the burn-in ends as soon as ffmpeg does.
-    BurnInJob(context.transcoder, stoppableSleeper(outlet.cancel), BurnInPace::Prompt).mergeva(snapshot, output, outlet);
+    BurnInJob(context.transcoder, stoppableSleeper(outlet.cancel), BurnInPace::Prompt, quality)
+        .mergeva(snapshot, output, outlet);
     return QStringLiteral("wrote ") + output;
 }
 
 } // namespace
 
-int runBurn(const BurnRequest &request, CommandContext &context)
+int runBurn(const BurnRequest &request, const AppSettings &settings, CommandContext &context)
 {
+    const BurnQuality quality = qualityFor(request, settings);
     const bool burned = runOne(context, request.givenVideo.isEmpty() ? request.video : request.givenVideo,
-                               [&] { return burnOne(request, context); });
+                               [&] { return burnOne(request, quality, context); });
     if (context.stop.stop_requested())
         return ExitStatus::interrupted;
     return burned ? ExitStatus::done : ExitStatus::failed;

@@ -40,8 +40,10 @@ struct CommandContext {
 int runGenerate(const GenerateRequest &request, const AppSettings &settings, CommandContext &context);
 
 // Burns the subtitle file into the video, saying first how the file was
-// read (see importReport). Returns ExitStatus::done, failed or interrupted.
-int runBurn(const BurnRequest &request, CommandContext &context);
+// read (see importReport); the encoder as the settings say, with the
+// request's options over them. Returns ExitStatus::done, failed or
+// interrupted.
+int runBurn(const BurnRequest &request, const AppSettings &settings, CommandContext &context);
 
 // Reads the input as 导入字幕 reads it, says how (see importReport), and
 // writes its rows to the output, whole: SubRip, or the styled document in

@@ -81,10 +81,11 @@ void requiretext(const SubtitleRows &rows)
     throw JobError(QStringLiteral("the subtitles hold no text: nothing to burn into the video"));
 }
 
-BurnInJob::BurnInJob(Transcoder &transcoder, Sleeper sleeper, BurnInPace pace)
+BurnInJob::BurnInJob(Transcoder &transcoder, Sleeper sleeper, BurnInPace pace, BurnQuality quality)
     : m_transcoder(transcoder)
     , m_sleeper(std::move(sleeper))
     , m_pace(pace)
+    , m_quality(std::move(quality))
 {
 }
 
@@ -119,6 +120,7 @@ void BurnInJob::mergeva(const ControlSnapshot &snapshot, const QString &output, 
         }
     }
     videotrack(media);
+    encodechoice(m_quality, media); // a source rate that cannot be matched is said before anything is written
     AssDocument::writenewass(burninstyle(snapshot), snapshot.rowlist);
     copyReplacing(Workspace::styledAssPath(), Workspace::styledAssCopyPath());
 
@@ -143,6 +145,7 @@ void BurnInJob::burnto(const QString &video, const MediaInfo &media, const QStri
     // ffmpeg writes beside the result; the earlier video of the same name
     // stays until the new one is complete. A partial file left by a crash
     // goes now.
+    const EncodeChoice encode = encodechoice(m_quality, media);
     const QString partial = partialPath(output);
     QFile::remove(partial);
     stopifcancelled(outlet.cancel);
@@ -155,7 +158,7 @@ void BurnInJob::burnto(const QString &video, const MediaInfo &media, const QStri
     {
         // A cancel ends ffmpeg at once; the follower then removes what it wrote.
         const std::stop_callback stopFfmpeg(outlet.cancel, [this] { m_transcoder.stopchildren(); });
-        child = m_transcoder.startburnin(video, media, partial, log, outlet.cancel);
+        child = m_transcoder.startburnin(video, media, partial, log, outlet.cancel, encode);
         if (m_pace == BurnInPace::Sampled)
             followburnin(child, partial, media.duration, outlet);
         else

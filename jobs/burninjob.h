@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assdocument.h"
+#include "burnquality.h"
 #include "controlsnapshot.h"
 #include "mediainfo.h"
 #include "transcoder.h"
@@ -36,8 +37,10 @@ enum class BurnInPace {
 // bar: 0, 20, a slow climb capped at 99, then 100 once ffmpeg has finished.
 class BurnInJob {
 public:
+    // `quality` drives the encoder; its defaults leave ffmpeg's arguments as
+    // they have always been.
     explicit BurnInJob(Transcoder &transcoder, Sleeper sleeper = realSleeper(),
-                       BurnInPace pace = BurnInPace::Sampled);
+                       BurnInPace pace = BurnInPace::Sampled, BurnQuality quality = {});
 
     // Throws on any failed step; a failed burn-in leaves the earlier video
     // of the same name as it was and no partial file. Before any ffmpeg
@@ -68,4 +71,5 @@ private:
     Transcoder &m_transcoder;
     Sleeper m_sleeper;
     BurnInPace m_pace;
+    BurnQuality m_quality;
 };

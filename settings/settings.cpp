@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTextCodec>
 
+#include "settingsstore.h"
 #include "wholefile.h"
 
 #include <algorithm>
@@ -23,6 +25,17 @@ const auto kNormalizeLoudness = QStringLiteral("normalize_loudness");
 const auto kSubtitleTiming = QStringLiteral("subtitle_timing");
 const auto kReplaceList = QStringLiteral("replace_list");
 const auto kOutputScript = QStringLiteral("output_script");
+const auto kVideoQuality = QStringLiteral("video_quality");
+const auto kEncoderSpeed = QStringLiteral("encoder_speed");
+const auto kSubtitleLanguage = QStringLiteral("subtitle_language");
+
+QByteArray lookText(const SubtitleLook &look)
+{
+    QByteArray text;
+    for (const auto &[key, value] : lookvalues(look))
+        text += key.toUtf8() + '=' + value.toUtf8() + '\n';
+    return text;
+}
 
 QByteArray defaultFileText()
 {
@@ -45,6 +58,17 @@ QByteArray defaultFileText()
     text += kSubtitleTiming.toUtf8() + '=' + (d.precise_timing ? "precise" : "seconds") + '\n';
     text += kReplaceList.toUtf8() + '=' + d.replace_list.toUtf8() + '\n';
     text += kOutputScript.toUtf8() + '=' + d.output_script.toUtf8() + '\n';
+    text += "; video_quality: the burned video's quality, 0 (best, largest) to 51; 23 is the encoder's own;\n";
+    text += ";   source aims at the source video's bitrate instead.\n";
+    text += "; encoder_speed: ultrafast, superfast, veryfast, faster, fast, medium, slow, slower or veryslow.\n";
+    text += "; subtitle_language: the language of 封装字幕's subtitle track (ISO 639-2, such as chi or eng).\n";
+    text += kVideoQuality.toUtf8() + '=' + QByteArray::number(d.video_quality) + '\n';
+    text += kEncoderSpeed.toUtf8() + '=' + d.encoder_speed.toUtf8() + '\n';
+    text += kSubtitleLanguage.toUtf8() + '=' + d.subtitle_language.toUtf8() + '\n';
+    text += "; The look set in 更多样式…: outline 0-4 pixels and its colour (#RRGGBB), shadow 0-4,\n";
+    text += ";   a box behind the text (true or false) with its colour and opacity (0-100 %),\n";
+    text += ";   the distance from the top or bottom edge (0-200).\n";
+    text += lookText(d.look);
     return text;
 }
 
@@ -67,6 +91,12 @@ bool switchValue(const QString &value, const QString &key, const QString &path, 
 bool preciseTiming(const QString &value, const QString &key, const QString &path, int line);
 QString outputScript(const QString &value, const QString &key, const QString &path, int line);
 
+int wholeNumber(const Value &value, int lowest, int highest);
+QString colourValue(const Value &value);
+int videoQuality(const Value &value, bool &matchSource);
+QString encoderSpeed(const Value &value);
+QString languageCode(const Value &value);
+
 const QList<Key> &keys()
 {
     static const QList<Key> table = {
@@ -82,6 +112,20 @@ const QList<Key> &keys()
         {kReplaceList, [](AppSettings &s, const Value &v) { s.replace_list = v.text; }},
         {kOutputScript,
          [](AppSettings &s, const Value &v) { s.output_script = outputScript(v.text, v.key, v.path, v.line); }},
+        {kVideoQuality, [](AppSettings &s, const Value &v) { s.video_quality = videoQuality(v, s.match_source); }},
+        {kEncoderSpeed, [](AppSettings &s, const Value &v) { s.encoder_speed = encoderSpeed(v); }},
+        {kSubtitleLanguage, [](AppSettings &s, const Value &v) { s.subtitle_language = languageCode(v); }},
+        {QStringLiteral("outline_width"),
+         [](AppSettings &s, const Value &v) { s.look.outline_width = wholeNumber(v, 0, SubtitleLooks::maxOutline); }},
+        {QStringLiteral("outline_colour"), [](AppSettings &s, const Value &v) { s.look.outline_colour = colourValue(v); }},
+        {QStringLiteral("shadow_depth"),
+         [](AppSettings &s, const Value &v) { s.look.shadow_depth = wholeNumber(v, 0, SubtitleLooks::maxShadow); }},
+        {QStringLiteral("box"),
+         [](AppSettings &s, const Value &v) { s.look.box = switchValue(v.text, v.key, v.path, v.line); }},
+        {QStringLiteral("box_colour"), [](AppSettings &s, const Value &v) { s.look.box_colour = colourValue(v); }},
+        {QStringLiteral("box_opacity"), [](AppSettings &s, const Value &v) { s.look.box_opacity = wholeNumber(v, 0, 100); }},
+        {QStringLiteral("vertical_margin"),
+         [](AppSettings &s, const Value &v) { s.look.vertical_margin = wholeNumber(v, 0, SubtitleLooks::maxMargin); }},
     };
     return table;
 }
@@ -139,6 +183,58 @@ QString outputScript(const QString &value, const QString &key, const QString &pa
     fail(path, line, QStringLiteral("%1 is empty or one of %2").arg(key, outputScripts().join(QStringLiteral(", "))));
 }
 
+// Digits only, within the range.
+int wholeNumber(const Value &value, int lowest, int highest)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const int number = digits.match(value.text).hasMatch() ? value.text.toInt() : -1;
+    if (number < lowest || number > highest)
+        fail(value.path, value.line,
+             QStringLiteral("%1 is a whole number from %2 to %3").arg(value.key).arg(lowest).arg(highest));
+    return number;
+}
+
+QString colourValue(const Value &value)
+{
+    const std::optional<QString> colour = SubtitleLooks::colourtext(value.text);
+    if (!colour)
+        fail(value.path, value.line,
+             QStringLiteral("%1 is a colour: #RRGGBB or one of %2").arg(value.key, SubtitleLooks::colournames()));
+    return *colour;
+}
+
+// 0 to 51, or source.
+int videoQuality(const Value &value, bool &matchSource)
+{
+    matchSource = value.text.compare(QLatin1String("source"), Qt::CaseInsensitive) == 0;
+    if (matchSource)
+        return defaults().video_quality;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const int number = digits.match(value.text).hasMatch() ? value.text.toInt() : -1;
+    if (number < 0 || number > 51)
+        fail(value.path, value.line, QStringLiteral("%1 is a whole number from 0 to 51, or source").arg(value.key));
+    return number;
+}
+
+QString encoderSpeed(const Value &value)
+{
+    const QString speed = value.text.toLower();
+    if (!encoderSpeeds().contains(speed))
+        fail(value.path, value.line,
+             QStringLiteral("%1 is one of %2").arg(value.key, encoderSpeeds().join(QStringLiteral(", "))));
+    return speed;
+}
+
+// Three letters, as Matroska and MP4 keep a track's language.
+QString languageCode(const Value &value)
+{
+    static const QRegularExpression code(QStringLiteral("^[A-Za-z]{3}$"));
+    if (!code.match(value.text).hasMatch())
+        fail(value.path, value.line,
+             QStringLiteral("%1 is a three-letter language code (ISO 639-2), such as chi or eng").arg(value.key));
+    return value.text.toLower();
+}
+
 QStringList credentialEntries(const QString &value)
 {
     if (value.isEmpty())
@@ -160,6 +256,13 @@ AppSettings defaults()
 #endif
     d.home_page_url = QStringLiteral("https://github.com/topics/subtitles");
     return d;
+}
+
+QStringList encoderSpeeds()
+{
+    return {QStringLiteral("ultrafast"), QStringLiteral("superfast"), QStringLiteral("veryfast"),
+            QStringLiteral("faster"),    QStringLiteral("fast"),      QStringLiteral("medium"),
+            QStringLiteral("slow"),      QStringLiteral("slower"),    QStringLiteral("veryslow")};
 }
 
 QStringList knownKeys()

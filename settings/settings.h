@@ -1,5 +1,7 @@
 #pragma once
 
+#include "subtitlelook.h"
+
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -16,6 +18,14 @@ struct AppSettings {
     bool precise_timing = false;     // subtitle_timing=precise: rows to the hundredth of a second, no gap rows
     QString replace_list;  // a replace list applied to the recognised texts; empty: none
     QString output_script; // an OpenCC conversion of the recognised texts (s2t, s2twp, ...); empty: none
+    // How the burn-in encodes: libx264's constant quality (0 best to 51; 23
+    // is its own default) or, with video_quality=source, the source video's
+    // bitrate; and its preset (encoder_speed, ultrafast ... veryslow).
+    int video_quality = 23;
+    bool match_source = false;
+    QString encoder_speed = QStringLiteral("medium");
+    QString subtitle_language = QStringLiteral("chi"); // 封装字幕's subtitle track, ISO 639-2
+    SubtitleLook look;                                 // 更多样式…
 
     // What the file holds that the program does not read (a mistyped key),
     // one line each naming the file, the line and the keys it knows.
@@ -58,6 +68,8 @@ QStringList knownKeys();
 // The values output_script takes besides the empty one: OpenCC's
 // conversions between Simplified and Traditional Chinese.
 QStringList outputScripts();
+// libx264's presets that encoder_speed takes, fastest first.
+QStringList encoderSpeeds();
 
 // Makes a relative ORVENDEL_SETTINGS absolute against the current directory,
 // so that it names the same file once the program has moved to its working

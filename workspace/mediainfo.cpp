@@ -50,6 +50,24 @@ std::optional<double> streamEnd(const QJsonObject &stream)
     return seconds(stream.value(QStringLiteral("start_time"))).value_or(0) + *length;
 }
 
+// A stream's bits per second: ffprobe's figure, else the BPS tag that
+// mkvmerge writes.
+std::optional<qint64> bitsPerSecond(const QJsonValue &value)
+{
+    bool ok = false;
+    const qint64 number = value.toString().toLongLong(&ok);
+    if (!ok || number <= 0)
+        return std::nullopt;
+    return number;
+}
+
+std::optional<qint64> streamBitRate(const QJsonObject &stream)
+{
+    if (const std::optional<qint64> rate = bitsPerSecond(stream.value(QStringLiteral("bit_rate"))))
+        return rate;
+    return bitsPerSecond(stream.value(QStringLiteral("tags")).toObject().value(QStringLiteral("BPS")));
+}
+
 QString quoted(const QString &path)
 {
     return QLatin1Char('"') + path + QLatin1Char('"');
@@ -71,8 +89,8 @@ QStringList probeArguments(const QString &video)
 {
     return {QStringLiteral("-v"), QStringLiteral("error"),
             QStringLiteral("-show_entries"),
-            QStringLiteral("format=duration:stream=index,codec_type,codec_name,width,height,pix_fmt,start_time,duration"
-                           ":stream_disposition=default,attached_pic:stream_tags=language,DURATION"),
+            QStringLiteral("format=duration,bit_rate:stream=index,codec_type,codec_name,width,height,pix_fmt,start_time,"
+                           "duration,bit_rate:stream_disposition=default,attached_pic:stream_tags=language,DURATION,BPS"),
             QStringLiteral("-of"), QStringLiteral("json"),
             video};
 }
@@ -86,7 +104,9 @@ MediaInfo parseprobe(const QByteArray &json)
     const QJsonObject root = document.object();
 
     MediaInfo media;
-    media.duration = seconds(root.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")));
+    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
+    media.duration = seconds(format.value(QStringLiteral("duration")));
+    media.bitRate = bitsPerSecond(format.value(QStringLiteral("bit_rate")));
     for (const QJsonValue &value : root.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject stream = value.toObject();
         const QJsonValue index = stream.value(QStringLiteral("index"));
@@ -101,6 +121,7 @@ MediaInfo parseprobe(const QByteArray &json)
             track.codec = stream.value(QStringLiteral("codec_name")).toString();
             track.language = stream.value(QStringLiteral("tags")).toObject().value(QStringLiteral("language")).toString();
             track.isDefault = disposition.value(QStringLiteral("default")).toInt() == 1;
+            track.bitRate = streamBitRate(stream);
             media.audio.append(track);
         } else if (type == QLatin1String("video")) {
             // A cover picture is one still image, not the film.
@@ -108,6 +129,7 @@ MediaInfo parseprobe(const QByteArray &json)
                 media.coverArt = true;
                 continue;
             }
+            ++media.videoTracks;
             if (media.video)
                 continue;
             VideoTrack track;
@@ -117,8 +139,13 @@ MediaInfo parseprobe(const QByteArray &json)
             track.height = stream.value(QStringLiteral("height")).toInt();
             track.pixelFormat = stream.value(QStringLiteral("pix_fmt")).toString();
             track.end = end;
+            track.bitRate = streamBitRate(stream);
             media.video = track;
         } else {
+            if (type == QLatin1String("subtitle"))
+                ++media.subtitleTracks;
+            else if (type == QLatin1String("attachment"))
+                ++media.attachments;
             continue;
         }
         if (end)
@@ -180,6 +207,23 @@ const VideoTrack &videotrack(const MediaInfo &media)
     if (!media.video)
         throw MediaError(QStringLiteral("no video track: nothing to burn the subtitles into"));
     return *media.video;
+}
+
+std::optional<qint64> videobitrate(const MediaInfo &media)
+{
+    if (!media.video)
+        return std::nullopt;
+    if (media.video->bitRate)
+        return media.video->bitRate;
+    if (!media.bitRate)
+        return std::nullopt;
+    // Matroska written by ffmpeg tells no stream's rate: a sound track of
+    // unknown rate counts as the usual 128 kb/s of stereo AAC.
+    constexpr qint64 usualSound = 128000;
+    qint64 rest = *media.bitRate;
+    for (const AudioTrack &track : media.audio)
+        rest -= track.bitRate.value_or(usualSound);
+    return std::max(rest, *media.bitRate / 10);
 }
 
 QString tracktext(const MediaInfo &media, const AudioTrack &track)

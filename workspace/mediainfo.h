@@ -26,6 +26,7 @@ struct AudioTrack {
     QString codec;     // ffprobe's codec name: "aac", "mp3", "opus", ...
     QString language;  // its language tag, empty when it has none
     bool isDefault = false;
+    std::optional<qint64> bitRate; // bits per second, when the file or its tags tell
 };
 
 struct VideoTrack {
@@ -35,6 +36,7 @@ struct VideoTrack {
     int height = 0;
     QString pixelFormat;
     std::optional<double> end; // seconds from the file's start at which its last frame ends
+    std::optional<qint64> bitRate; // bits per second, when the file or its tags tell
 };
 
 struct MediaInfo {
@@ -43,6 +45,10 @@ struct MediaInfo {
     QList<AudioTrack> audio;         // in file order
     std::optional<VideoTrack> video; // the first video stream that is not an attached picture
     bool coverArt = false;           // it holds an attached picture (cover art)
+    std::optional<qint64> bitRate;   // the whole file's, bits per second
+    int videoTracks = 0;             // video streams that are not attached pictures
+    int subtitleTracks = 0;
+    int attachments = 0;             // attached files, such as fonts
 };
 
 // The ffprobe arguments that learn what parseprobe reads.
@@ -65,6 +71,11 @@ const AudioTrack &soundtrack(const MediaInfo &media, int chosen);
 // The video to burn the subtitles into. Throws MediaError when the file has
 // no video track (an audio file, with or without cover art).
 const VideoTrack &videotrack(const MediaInfo &media);
+
+// The bits per second of the video track: its own figure, else the file's
+// less its audio tracks' (128 kb/s for one whose rate is not told), at
+// least a tenth of the file's. Nothing without a video track or a rate.
+std::optional<qint64> videobitrate(const MediaInfo &media);
 
 // "track 2 of 2 (eng)": which audio track, for the messages.
 QString tracktext(const MediaInfo &media, const AudioTrack &track);

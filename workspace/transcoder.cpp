@@ -43,7 +43,8 @@ QStringList extractwavArguments(const QString &video, const QString &wav, const 
     return arguments;
 }
 
-QStringList burninArguments(const QString &video, const MediaInfo &media, const QString &output)
+QStringList burninArguments(const QString &video, const MediaInfo &media, const QString &output,
+                            const EncodeChoice &encode)
 {
     // -y: the burned-in videos of earlier runs are kept, and a new burn-in of
     // the same video must replace its older result rather than stop at it.
@@ -71,6 +72,17 @@ QStringList burninArguments(const QString &video, const MediaInfo &media, const 
         filters << QStringLiteral("pad=ceil(iw/2)*2:ceil(ih/2)*2");
     arguments << QStringLiteral("-vf") << filters.join(QLatin1Char(','))
               << QStringLiteral("-c:v") << QStringLiteral("libx264");
+    if (!encode.preset.isEmpty())
+        arguments << QStringLiteral("-preset") << encode.preset;
+    if (encode.bitrate) {
+        // An average with a ceiling: the size follows the rate, and no
+        // stretch of the video is starved or bloated beyond two seconds' worth.
+        const QString rate = QString::number(*encode.bitrate);
+        arguments << QStringLiteral("-b:v") << rate << QStringLiteral("-maxrate") << rate
+                  << QStringLiteral("-bufsize") << QString::number(*encode.bitrate * 2);
+    } else if (encode.crf) {
+        arguments << QStringLiteral("-crf") << QString::number(*encode.crf);
+    }
 
     // MP4 holds AAC as it is; anything else becomes AAC. The streams keep
     // their language tags and default flags (ffmpeg copies them).
@@ -110,15 +122,20 @@ QString Transcoder::extractwav(const QString &video, const QString &wav, const E
 }
 
 ChildHandle Transcoder::startburnin(const QString &video, const MediaInfo &media, const QString &output,
-                                   const QString &errorLog, const std::stop_token &stop)
+                                   const QString &errorLog, const std::stop_token &stop, const EncodeChoice &encode)
 {
     if (Workspace::samefile(video, output)) {
         return notstarted(QStringLiteral("not started: the output \"%1\" is the input video").arg(output));
     }
     // ffmpeg reads the styled document by its bare name from the working
     // folders' base.
-    return start(m_program, burninArguments(video, media, output), ChildOptions{Workspace::ospath(), true, errorLog},
-                 stop);
+    return start(m_program, burninArguments(video, media, output, encode),
+                 ChildOptions{Workspace::ospath(), true, errorLog}, stop);
+}
+
+ChildHandle Transcoder::startmux(const QStringList &arguments, const QString &errorLog, const std::stop_token &stop)
+{
+    return start(m_program, arguments, ChildOptions{QString(), true, errorLog}, stop);
 }
 
 QString Transcoder::probeprogram() const

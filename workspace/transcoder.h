@@ -22,13 +22,25 @@ struct ExtractionOptions {
     bool normalizeLoudness = false; // evens out the loudness (loudnorm) before the WAV is written
 };
 
+// How the burn-in's encoder runs beyond its defaults; an empty choice adds
+// no argument at all.
+struct EncodeChoice {
+    std::optional<int> crf;        // constant quality, 0 (best) to 51
+    QString preset;                // libx264's preset; empty: its own (medium)
+    std::optional<qint64> bitrate; // bits per second aimed at, capped with a buffer of two seconds; over crf
+
+    bool operator==(const EncodeChoice &) const = default;
+};
+
 // The argument lists handed to ffmpeg after its name.
 QStringList extractwavArguments(const QString &video, const QString &wav, const ExtractionOptions &options = {});
 // The burned video is 8-bit 4:2:0 H.264 that plays everywhere: the first
 // real video stream (never a cover picture), padded by a pixel to even
 // sizes, a still frame repeated until the longest stream ends; every audio
 // track in order with its tags, AAC copied and the rest made AAC.
-QStringList burninArguments(const QString &video, const MediaInfo &media, const QString &output);
+// The encoder's choice follows -c:v libx264.
+QStringList burninArguments(const QString &video, const MediaInfo &media, const QString &output,
+                            const EncodeChoice &encode = {});
 QStringList renderframeArguments(const QString &video, double seconds, const QString &png);
 
 // The ffmpeg runs of the program (extraction, burn-in, probe, frame render)
@@ -60,7 +72,13 @@ public:
     // replaced. An output path that is the input video itself is refused:
     // the handle then stands for a child that never started.
     ChildHandle startburnin(const QString &video, const MediaInfo &media, const QString &output,
-                            const QString &errorLog = {}, const std::stop_token &stop = {});
+                            const QString &errorLog = {}, const std::stop_token &stop = {},
+                            const EncodeChoice &encode = {});
+
+    // Starts ffmpeg with these arguments (muxArguments) and returns at once,
+    // its progress report readable with takeoutput/waitoutput, its messages
+    // in `errorLog`.
+    ChildHandle startmux(const QStringList &arguments, const QString &errorLog, const std::stop_token &stop = {});
 
     // What the file holds, from ffprobe (beside ffmpeg when that is named by
     // a path, else on the search path). Throws MediaError in plain words

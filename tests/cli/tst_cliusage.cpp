@@ -86,6 +86,11 @@ void TestCliUsage::usageErrors_data()
     row("timing exact", {"generate", "--timing", "exact", "talk.mp4"}, "exact");
     row("timing in capitals", {"generate", "--timing=PRECISE", "talk.mp4"}, "PRECISE");
     row("generate's timing given to burn", burnWith({"--timing", "precise"}), "--timing");
+    row("crf 52", burnWith({"--crf", "52"}), "--crf");
+    row("crf with a fraction", burnWith({"--crf", "18.5"}), "--crf");
+    row("crf and the source's rate", burnWith({"--crf", "18", "--match-source"}), "--match-source");
+    row("preset placebo", burnWith({"--preset", "placebo"}), "placebo");
+    row("burn's crf given to generate", {"generate", "--crf", "18", "talk.mp4"}, "--crf");
     row("convert with one file", {"convert", "talk.srt"}, "OUTPUT");
     row("convert with three files", {"convert", "a.srt", "b.srt", "c.srt"}, "3 files");
     row("convert to another kind of file", {"convert", "talk.srt", "talk.sub"}, "talk.sub");

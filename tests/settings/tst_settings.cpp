@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "fulldisk.h"
 #include "settings.h"
+#include "settingsstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,12 @@ private slots:
     void outputScriptIsAConversion();
     void subtitleTimingIsSecondsOrPrecise_data();
     void subtitleTimingIsSecondsOrPrecise();
+    void encodingAndLookAreRead();
+    void storingKeepsTheFile_data();
+    void storingKeepsTheFile();
+    void storingCreatesAMissingFile();
+    void storingRefusesWhatWouldNotRead();
+    void storingOnAFullDiskKeepsTheFile();
 };
 
 void SettingsTest::cleanup()
@@ -81,9 +88,15 @@ void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
     QSettings raw(path, QSettings::IniFormat);
     QStringList keys = raw.allKeys();
     keys.sort();
-    QCOMPARE(keys, (QStringList{"asr_ca_file", "asr_credentials", "asr_host", "font_directory", "home_page_url",
-                                "normalize_loudness", "output_script", "replace_list", "subtitle_timing"}));
+    QCOMPARE(keys, (QStringList{"asr_ca_file", "asr_credentials", "asr_host", "box", "box_colour", "box_opacity",
+                                "encoder_speed", "font_directory", "home_page_url", "normalize_loudness",
+                                "outline_colour", "outline_width", "output_script", "replace_list", "shadow_depth",
+                                "subtitle_language", "subtitle_timing", "vertical_margin", "video_quality"}));
     QVERIFY(testsupport::readAll(path).contains("\nsubtitle_timing=seconds\n"));
+    QVERIFY(testsupport::readAll(path).contains("\nvideo_quality=23\nencoder_speed=medium\nsubtitle_language=chi\n"));
+    QCOMPARE(loaded.look, SubtitleLook());
+    QCOMPARE(loaded.video_quality, 23);
+    QVERIFY(!loaded.match_source);
 
     const AppSettings d = Settings::defaults();
     QCOMPARE(loaded.font_directory, d.font_directory);
@@ -362,6 +375,25 @@ void SettingsTest::badFilesFailWithTheLine_data()
         << QByteArray("[General]\noutput_script=traditional\n")
         << ", line 2: output_script is empty or one of s2t, t2s, s2tw, tw2s, s2hk, hk2s, s2twp, tw2sp";
     QTest::newRow("output_script in capitals") << QByteArray("output_script=S2T\n") << ", line 1: output_script is empty or one of";
+    QTest::newRow("video_quality past 51")
+        << QByteArray("video_quality=52\n") << ", line 1: video_quality is a whole number from 0 to 51, or source";
+    QTest::newRow("video_quality negative")
+        << QByteArray("video_quality=-1\n") << ", line 1: video_quality is a whole number from 0 to 51, or source";
+    QTest::newRow("encoder_speed placebo")
+        << QByteArray("encoder_speed=placebo\n") << ", line 1: encoder_speed is one of ultrafast, superfast";
+    QTest::newRow("subtitle_language of two letters")
+        << QByteArray("subtitle_language=zh\n") << ", line 1: subtitle_language is a three-letter language code";
+    QTest::newRow("outline_width past 4")
+        << QByteArray("outline_width=5\n") << ", line 1: outline_width is a whole number from 0 to 4";
+    QTest::newRow("shadow_depth with a fraction")
+        << QByteArray("shadow_depth=1.5\n") << ", line 1: shadow_depth is a whole number from 0 to 4";
+    QTest::newRow("box_opacity past 100")
+        << QByteArray("box_opacity=101\n") << ", line 1: box_opacity is a whole number from 0 to 100";
+    QTest::newRow("vertical_margin past 200")
+        << QByteArray("vertical_margin=201\n") << ", line 1: vertical_margin is a whole number from 0 to 200";
+    QTest::newRow("a colour of five digits")
+        << QByteArray("outline_colour=#12345\n") << ", line 1: outline_colour is a colour: #RRGGBB or one of black|";
+    QTest::newRow("box neither true nor false") << QByteArray("box=1\n") << ", line 1: box is either true or false";
     QTest::newRow("a file of 2 MB") << QByteArray(";" + QByteArray(2 * 1024 * 1024, 'x') + "\n") << " is larger than 1048576 bytes";
 }
 
@@ -427,6 +459,122 @@ void SettingsTest::outputScriptIsAConversion()
     for (const QString &name : Settings::outputScripts())
         QCOMPARE(Settings::parse("output_script = " + name.toUtf8() + " \n", QStringLiteral("s.ini")).output_script, name);
     QCOMPARE(Settings::outputScripts().size(), 8);
+}
+
+void SettingsTest::encodingAndLookAreRead()
+{
+    const AppSettings set = Settings::parse("[General]\nvideo_quality=18\nencoder_speed=VeryFast\nsubtitle_language=ENG\n"
+                                            "outline_width=0\noutline_colour=#00ff80\nshadow_depth=4\nbox=true\n"
+                                            "box_colour=gold\nbox_opacity=0\nvertical_margin=200\n",
+                                            QStringLiteral("s.ini"));
+    QCOMPARE(set.video_quality, 18);
+    QVERIFY(!set.match_source);
+    QCOMPARE(set.encoder_speed, QStringLiteral("veryfast"));
+    QCOMPARE(set.subtitle_language, QStringLiteral("eng"));
+    SubtitleLook look;
+    look.outline_width = 0;
+    look.outline_colour = QStringLiteral("#00FF80");
+    look.shadow_depth = 4;
+    look.box = true;
+    look.box_colour = QStringLiteral("#FFD700");
+    look.box_opacity = 0;
+    look.vertical_margin = 200;
+    QCOMPARE(set.look, look);
+
+    const AppSettings source = Settings::parse("video_quality=source\n", QStringLiteral("s.ini"));
+    QVERIFY(source.match_source);
+    QCOMPARE(Settings::parse("video_quality=0\n", QStringLiteral("s.ini")).video_quality, 0);
+    QCOMPARE(Settings::parse("video_quality=51\n", QStringLiteral("s.ini")).video_quality, 51);
+}
+
+void SettingsTest::storingKeepsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("values changed in place, comments and order kept")
+        << QByteArray("; mine\n[General]\nasr_host=a.test\n  box = false\n# note\nfont_directory=/f\n")
+        << QByteArray("; mine\n[General]\nasr_host=a.test\n  box=true\n# note\nfont_directory=/f\n"
+                      "outline_width=3\n");
+    QTest::newRow("CR LF and a byte-order mark kept, a last line without its end")
+        << QByteArray("\xEF\xBB\xBF[General]\r\nasr_host=a.test")
+        << QByteArray("\xEF\xBB\xBF[General]\r\nasr_host=a.test\r\nbox=true\r\noutline_width=3\r\n");
+    QTest::newRow("keys before any section")
+        << QByteArray("asr_host=a.test\n\n; end\n") << QByteArray("asr_host=a.test\nbox=true\noutline_width=3\n\n; end\n");
+    QTest::newRow("a later line of the same key changed too")
+        << QByteArray("box=false\nbox=false\n") << QByteArray("box=true\nbox=true\noutline_width=3\n");
+    QTest::newRow("a file of comments only")
+        << QByteArray("; nothing yet\n") << QByteArray("; nothing yet\nbox=true\noutline_width=3\n");
+}
+
+void SettingsTest::storingKeepsTheFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const Settings::Entries entries{{QStringLiteral("box"), QStringLiteral("true")},
+                                    {QStringLiteral("outline_width"), QStringLiteral("3")}};
+    QCOMPARE(Settings::withvalues(before, entries), after);
+
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("s.ini"));
+    QVERIFY(testsupport::writeAll(path, before));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    Settings::store(path, entries);
+    QCOMPARE(testsupport::readAll(path), after);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), 0600); // the secret keys stay the owner's
+    const AppSettings read = Settings::load(path);
+    QVERIFY(read.look.box);
+    QCOMPARE(read.look.outline_width, 3);
+}
+
+void SettingsTest::storingCreatesAMissingFile()
+{
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("new/s.ini"));
+    SubtitleLook look;
+    look.shadow_depth = 2;
+    look.box_colour = QStringLiteral("#102030");
+    Settings::storelook(path, look);
+    const QByteArray text = testsupport::readAll(path);
+    QVERIFY(text.contains("\nshadow_depth=2\n"));
+    QCOMPARE(text.count("shadow_depth="), 1);
+    QVERIFY(text.contains("\nasr_host=\n")); // the other keys at their defaults
+    QCOMPARE(Settings::load(path).look, look);
+}
+
+void SettingsTest::storingRefusesWhatWouldNotRead()
+{
+    testsupport::WorkDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("s.ini"));
+    // The user's broken file stays for the user to mend.
+    const QByteArray broken = "[General]\nfont_directory /f\n";
+    QVERIFY(testsupport::writeAll(path, broken));
+    QVERIFY_EXCEPTION_THROWN(Settings::store(path, {{QStringLiteral("box"), QStringLiteral("true")}}), SettingsError);
+    QCOMPARE(testsupport::readAll(path), broken);
+    // A value the program would refuse never reaches the file.
+    const QByteArray good = "[General]\nasr_host=a\n";
+    QVERIFY(testsupport::writeAll(path, good));
+    QVERIFY_EXCEPTION_THROWN(Settings::store(path, {{QStringLiteral("outline_width"), QStringLiteral("9")}}),
+                             SettingsError);
+    QCOMPARE(testsupport::readAll(path), good);
+}
+
+void SettingsTest::storingOnAFullDiskKeepsTheFile()
+{
+    testsupport::FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.whyNot()));
+    const QString path = disk.filePath(QStringLiteral("subtitler.ini"));
+    const QByteArray text = "[General]\nasr_host=a.test\n";
+    QVERIFY(testsupport::writeAll(path, text));
+    QVERIFY(disk.fill());
+    QVERIFY_EXCEPTION_THROWN(Settings::store(path, {{QStringLiteral("box"), QStringLiteral("true")}}), SettingsError);
+    QCOMPARE(testsupport::readAll(path), text);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

@@ -6,6 +6,7 @@
 #include "ffmpeglog.h"
 #include "fixtures.h"
 #include "mediainfo.h"
+#include "muxarguments.h"
 #include "transcoder.h"
 
 #include <QDir>
@@ -53,12 +54,20 @@ QStringList words(const char *text)
 
 } // namespace
 
+Q_DECLARE_METATYPE(EncodeChoice)
+
 class TestMediaInfo : public QObject {
     Q_OBJECT
 
 private slots:
     void burninArgumentsFollowTheStreams_data();
     void burninArgumentsFollowTheStreams();
+    void burninArgumentsTakeTheEncoderChoice_data();
+    void burninArgumentsTakeTheEncoderChoice();
+    void videoBitRates_data();
+    void videoBitRates();
+    void muxArgumentsCopyEveryStream_data();
+    void muxArgumentsCopyEveryStream();
     void extractionArguments_data();
     void extractionArguments();
     void tracksAreChosen_data();
@@ -118,6 +127,105 @@ void TestMediaInfo::burninArgumentsFollowTheStreams()
     QCOMPARE(burninArguments(QStringLiteral("in.mkv"), media, QStringLiteral("out.mp4.part")),
              words("-y -nostats -loglevel error -progress pipe:1 -i in.mkv") + expected
                  + words("-f mp4 out.mp4.part"));
+}
+
+void TestMediaInfo::burninArgumentsTakeTheEncoderChoice_data()
+{
+    QTest::addColumn<EncodeChoice>("encode");
+    QTest::addColumn<QStringList>("added"); // right after -c:v libx264
+
+    QTest::newRow("nothing chosen: nothing added") << EncodeChoice{} << QStringList();
+    QTest::newRow("a quality") << EncodeChoice{18, QString(), std::nullopt} << words("-crf 18");
+    QTest::newRow("a speed") << EncodeChoice{std::nullopt, QStringLiteral("veryfast"), std::nullopt}
+                             << words("-preset veryfast");
+    QTest::newRow("both") << EncodeChoice{0, QStringLiteral("ultrafast"), std::nullopt}
+                          << words("-preset ultrafast -crf 0");
+    QTest::newRow("a rate, capped with a buffer, over a quality")
+        << EncodeChoice{30, QStringLiteral("slow"), 1500000} << words("-preset slow -b:v 1500000 -maxrate 1500000 -bufsize 3000000");
+}
+
+void TestMediaInfo::burninArgumentsTakeTheEncoderChoice()
+{
+    QFETCH(EncodeChoice, encode);
+    QFETCH(QStringList, added);
+    const MediaInfo media = parseprobe(report({video160, aacChi, mp3Eng}));
+    QCOMPARE(burninArguments(QStringLiteral("in.mkv"), media, QStringLiteral("out.mp4.part"), encode),
+             words("-y -nostats -loglevel error -progress pipe:1 -i in.mkv -map 0:0 -map 0:1 -map 0:2 "
+                   "-vf format=yuv420p,ass=f-final.ass -c:v libx264")
+                 + added + words("-c:a:0 copy -c:a:1 aac -f mp4 out.mp4.part"));
+}
+
+void TestMediaInfo::videoBitRates_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<qint64>("rate"); // -1: none
+
+    const auto withRate = [](int index, const char *type, const char *rate, const char *extra = "") {
+        return stream(index, type, "h264", (QByteArray(",'bit_rate':'") + rate + "'" + extra).constData());
+    };
+    const auto formatRate = [](const QList<QByteArray> &streams, const char *rate) {
+        QByteArray text = report(streams);
+        return text.replace("\"duration\":\"4.000000\"}", QByteArray("\"duration\":\"4.000000\",\"bit_rate\":\"") + rate + "\"}");
+    };
+    QTest::newRow("the video's own") << formatRate({withRate(0, "video", "900000"), withRate(1, "audio", "64000")}, "1000000")
+                                     << qint64(900000);
+    QTest::newRow("mkvmerge's BPS tag")
+        << report({stream(0, "video", "h264", ",'tags':{'BPS':'750000'}")}) << qint64(750000);
+    QTest::newRow("the file's less its sound")
+        << formatRate({stream(0, "video", "vp9"), withRate(1, "audio", "96000"), withRate(2, "audio", "64000")}, "1000000")
+        << qint64(840000);
+    QTest::newRow("a sound of unknown rate counts 128 kb/s")
+        << formatRate({stream(0, "video", "vp9"), stream(1, "audio", "opus")}, "1000000") << qint64(872000);
+    QTest::newRow("never below a tenth of the file's")
+        << formatRate({stream(0, "video", "vp9"), stream(1, "audio", "opus")}, "100000") << qint64(10000);
+    QTest::newRow("nothing told") << report({stream(0, "video", "vp9"), stream(1, "audio", "opus")}) << qint64(-1);
+    QTest::newRow("no video") << formatRate({withRate(0, "audio", "64000")}, "64000") << qint64(-1);
+}
+
+void TestMediaInfo::videoBitRates()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(qint64, rate);
+    const std::optional<qint64> found = videobitrate(parseprobe(json));
+    QCOMPARE(found.value_or(-1), rate);
+}
+
+void TestMediaInfo::muxArgumentsCopyEveryStream_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QStringList>("expected"); // after the two inputs
+
+    const QStringList tail = words("-map 0:V -map 0:a? -map 1:0 -c copy");
+    QTest::newRow("Matroska with its font")
+        << int(MuxFormat::Matroska) << QStringLiteral("/fonts/Noto Sans.ttf")
+        << QStringList{QStringLiteral("-attach"), QStringLiteral("/fonts/Noto Sans.ttf")}
+               + words("-metadata:s:t:0 mimetype=application/x-truetype-font") + tail
+               + words("-c:s copy -metadata:s:s:0 language=chi -disposition:s:0 default -f matroska out.part");
+    QTest::newRow("Matroska with an OpenType font")
+        << int(MuxFormat::Matroska) << QStringLiteral("/f/a.otf")
+        << words("-attach /f/a.otf -metadata:s:t:0 mimetype=application/vnd.ms-opentype") + tail
+               + words("-c:s copy -metadata:s:s:0 language=chi -disposition:s:0 default -f matroska out.part");
+    QTest::newRow("Matroska without a font file")
+        << int(MuxFormat::Matroska) << QString()
+        << tail + words("-c:s copy -metadata:s:s:0 language=chi -disposition:s:0 default -f matroska out.part");
+    QTest::newRow("MP4: plain text, no font")
+        << int(MuxFormat::Mp4) << QStringLiteral("/f/a.ttf")
+        << tail + words("-c:s mov_text -metadata:s:s:0 language=chi -disposition:s:0 default -f mp4 out.part");
+}
+
+void TestMediaInfo::muxArgumentsCopyEveryStream()
+{
+    QFETCH(int, format);
+    QFETCH(QString, font);
+    QFETCH(QStringList, expected);
+    const MuxTrack track{QStringLiteral("字幕/f-final.ass"), font, QStringLiteral("chi")};
+    QCOMPARE(muxArguments(QStringLiteral("in put.mp4"), track, MuxFormat(format), QStringLiteral("out.part")),
+             QStringList({QStringLiteral("-y"), QStringLiteral("-nostats"), QStringLiteral("-loglevel"),
+                          QStringLiteral("error"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+                          QStringLiteral("-i"), QStringLiteral("in put.mp4"), QStringLiteral("-i"),
+                          QStringLiteral("字幕/f-final.ass")})
+                 + expected);
 }
 
 void TestMediaInfo::extractionArguments_data()

@@ -1,0 +1,227 @@
+// The burn-in's quality and speed: the settings and the command line's
+// choices become libx264's arguments, nothing at all when nobody chose;
+// the real ffmpeg burns at the chosen quality, and at the source's bitrate
+// to about the source's size.
+
+#include "burninjob.h"
+#include "burnquality.h"
+#include "jobharness.h"
+
+#include "fixtures.h"
+#include "joberror.h"
+#include "realworld.h"
+#include "transcoder.h"
+#include "workspace.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const SubtitleRows rows = {
+    {QStringLiteral("00:00:00.50"), QStringLiteral("00:00:03.50"), QStringLiteral("画质测试 quality")},
+};
+
+ControlSnapshot snapshotFor(const QString &video)
+{
+    ControlSnapshot snapshot;
+    snapshot.filename = video;
+    snapshot.fontx = QStringLiteral("DejaVu Sans");
+    snapshot.ifkaraok = QStringLiteral("普通模式");
+    snapshot.pricolor0 = QStringLiteral("字幕颜色-金黄色");
+    snapshot.alignment0 = QStringLiteral("字幕位置-下");
+    snapshot.zitisize = 30;
+    snapshot.rowlist = rows;
+    return snapshot;
+}
+
+QString failureOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BurnQuality)
+Q_DECLARE_METATYPE(EncodeChoice)
+
+class TestBurnQuality : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void choicesBecomeArguments_data();
+    void choicesBecomeArguments();
+    void settingsGiveTheQuality();
+    void ffmpegIsHandedTheChoice_data();
+    void ffmpegIsHandedTheChoice();
+    void qualityDecidesTheSize();
+    void matchingTheSourceKeepsItsSize_data();
+    void matchingTheSourceKeepsItsSize();
+
+private:
+    QTemporaryDir m_fixtures;
+    QString m_clip;
+};
+
+void TestBurnQuality::initTestCase()
+{
+    QVERIFY(m_fixtures.isValid());
+    // Busy enough that the quality shows in the size.
+    m_clip = m_fixtures.filePath(QStringLiteral("clip.mp4"));
+    QVERIFY(realworld::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc2=size=640x360:rate=25:duration=4"), QStringLiteral("-f"),
+                               QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=f=440:d=4"),
+                               QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                               QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                               QStringLiteral("-c:a"), QStringLiteral("aac"), m_clip}));
+}
+
+void TestBurnQuality::choicesBecomeArguments_data()
+{
+    QTest::addColumn<BurnQuality>("quality");
+    QTest::addColumn<EncodeChoice>("choice");
+
+    QTest::newRow("the encoder's own defaults: nothing") << BurnQuality{} << EncodeChoice{};
+    QTest::newRow("23 and medium named: still nothing")
+        << BurnQuality{23, false, QStringLiteral("medium")} << EncodeChoice{};
+    QTest::newRow("a quality") << BurnQuality{18, false, QStringLiteral("medium")}
+                               << EncodeChoice{18, QString(), std::nullopt};
+    QTest::newRow("the lowest and highest") << BurnQuality{0, false, QStringLiteral("veryslow")}
+                                            << EncodeChoice{0, QStringLiteral("veryslow"), std::nullopt};
+    QTest::newRow("a speed") << BurnQuality{23, false, QStringLiteral("veryfast")}
+                             << EncodeChoice{std::nullopt, QStringLiteral("veryfast"), std::nullopt};
+    QTest::newRow("the source's rate, whatever the quality")
+        << BurnQuality{40, true, QStringLiteral("fast")} << EncodeChoice{std::nullopt, QStringLiteral("fast"), 900000};
+}
+
+void TestBurnQuality::choicesBecomeArguments()
+{
+    QFETCH(BurnQuality, quality);
+    QFETCH(EncodeChoice, choice);
+    MediaInfo media;
+    media.video = VideoTrack{};
+    media.video->bitRate = 900000;
+    QCOMPARE(encodechoice(quality, media), choice);
+
+    // A rate that cannot be told is said, not guessed.
+    if (quality.match_source) {
+        media.video->bitRate.reset();
+        const QString said = failureOf([&] { encodechoice(quality, media); });
+        QVERIFY2(said.startsWith(QStringLiteral("the bitrate of the source video cannot be told")), qPrintable(said));
+    }
+}
+
+void TestBurnQuality::settingsGiveTheQuality()
+{
+    QCOMPARE(burnquality(Settings::defaults()), BurnQuality{});
+    const AppSettings set =
+        Settings::parse("video_quality=source\nencoder_speed=ultrafast\n", QStringLiteral("s.ini"));
+    QCOMPARE(burnquality(set), (BurnQuality{23, true, QStringLiteral("ultrafast")}));
+}
+
+void TestBurnQuality::ffmpegIsHandedTheChoice_data()
+{
+    QTest::addColumn<BurnQuality>("quality");
+    QTest::addColumn<EncodeChoice>("choice");
+    QTest::newRow("nothing chosen") << BurnQuality{} << EncodeChoice{};
+    QTest::newRow("quality and speed") << BurnQuality{28, false, QStringLiteral("faster")}
+                                       << EncodeChoice{28, QStringLiteral("faster"), std::nullopt};
+}
+
+// The window's job (its sampled pace) hands ffmpeg exactly the burn-in's
+// arguments with the choice in them: with nothing chosen, byte for byte the
+// arguments it always had.
+void TestBurnQuality::ffmpegIsHandedTheChoice()
+{
+    QFETCH(BurnQuality, quality);
+    QFETCH(EncodeChoice, choice);
+    testsupport::WorkDir dir;
+    const QString said = dir.filePath(QStringLiteral("arguments"));
+    const QString program = dir.filePath(QStringLiteral("fake-ffmpeg"));
+    QVERIFY(jobtest::writeFakeFfmpeg(program, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + said.toUtf8()
+                                                  + "'\nprintf x > \"$out\""));
+    Transcoder transcoder(program);
+    jobtest::OutletRecorder recorder;
+    jobtest::WaitLog waits(jobtest::briefPauseOnPoll());
+    BurnInJob job(transcoder, waits.sleeper(), BurnInPace::Sampled, quality);
+    const QString failure = failureOf([&] { job.mergeva(snapshotFor(m_clip), recorder.outlet()); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const MediaInfo media = Transcoder().probemedia(m_clip);
+    const QStringList expected =
+        burninArguments(m_clip, media, partialPath(Workspace::ffvideopath(m_clip)), choice);
+    QCOMPARE(QString::fromUtf8(testsupport::readAll(said)).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    if (choice == EncodeChoice{})
+        QCOMPARE(expected, burninArguments(m_clip, media, partialPath(Workspace::ffvideopath(m_clip))));
+}
+
+// The real encoder: a lower quality is a smaller file, at every speed.
+void TestBurnQuality::qualityDecidesTheSize()
+{
+    testsupport::WorkDir dir;
+    Transcoder transcoder;
+    const auto burn = [&](const BurnQuality &quality, const QString &name) -> qint64 {
+        jobtest::OutletRecorder recorder;
+        const QString output = dir.filePath(name);
+        BurnInJob job(transcoder, jobtest::WaitLog().sleeper(), BurnInPace::Prompt, quality);
+        const QString failure = failureOf([&] { job.mergeva(snapshotFor(m_clip), output, recorder.outlet()); });
+        if (!failure.isEmpty())
+            qWarning("%s", qPrintable(failure));
+        return QFileInfo(output).size();
+    };
+    const qint64 fine = burn(BurnQuality{18, false, QStringLiteral("ultrafast")}, QStringLiteral("fine.mp4"));
+    const qint64 coarse = burn(BurnQuality{40, false, QStringLiteral("ultrafast")}, QStringLiteral("coarse.mp4"));
+    const qint64 coarseFast = burn(BurnQuality{40, false, QStringLiteral("superfast")}, QStringLiteral("coarse2.mp4"));
+    const QString figures = QStringLiteral("%1 at 18, %2 at 40, %3 at 40 superfast").arg(fine).arg(coarse).arg(coarseFast);
+    QVERIFY2(coarse > 0 && coarseFast > 0 && coarse * 2 < fine && coarseFast * 2 < fine, qPrintable(figures));
+    const QList<realworld::Stream> streams = realworld::streamsOf(dir.filePath(QStringLiteral("coarse.mp4")));
+    QCOMPARE(realworld::describe(streams), QStringLiteral("video h264 yuv420p 640x360 | audio aac default"));
+}
+
+void TestBurnQuality::matchingTheSourceKeepsItsSize_data()
+{
+    QTest::addColumn<QString>("kind"); // how the source is made
+    QTest::newRow("an MP4 that tells its video's rate") << QStringLiteral("mp4");
+    QTest::newRow("a Matroska file that tells none") << QStringLiteral("mkv");
+}
+
+// Aimed at the source video's bitrate, the burned video is about as large
+// as its source, whatever quality the source was made at.
+void TestBurnQuality::matchingTheSourceKeepsItsSize()
+{
+    QFETCH(QString, kind);
+    testsupport::WorkDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.") + kind);
+    for (const char *crf : {"20", "34"}) {
+        QFile::remove(source);
+        QVERIFY(realworld::ffmpeg({QStringLiteral("-i"), m_clip, QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                   QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-crf"),
+                                   QString::fromLatin1(crf), QStringLiteral("-c:a"), QStringLiteral("copy"), source}));
+        Transcoder transcoder;
+        jobtest::OutletRecorder recorder;
+        const QString output = dir.filePath(QStringLiteral("burned.mp4"));
+        QFile::remove(output);
+        BurnInJob job(transcoder, jobtest::WaitLog().sleeper(), BurnInPace::Prompt,
+                      BurnQuality{23, true, QStringLiteral("veryfast")});
+        const QString failure = failureOf([&] { job.mergeva(snapshotFor(source), output, recorder.outlet()); });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const double ratio = double(QFileInfo(output).size()) / double(QFileInfo(source).size());
+        QVERIFY2(ratio > 0.75 && ratio < 1.25,
+                 qPrintable(QStringLiteral("crf %1: %2 bytes from %3 bytes")
+                                .arg(QString::fromLatin1(crf))
+                                .arg(QFileInfo(output).size())
+                                .arg(QFileInfo(source).size())));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBurnQuality)
+#include "tst_burnquality.moc"
