@@ -2,6 +2,7 @@
 
 #include "burninjob.h"
 #include "generationjob.h"
+#include "muxjob.h"
 #include "speechrecord.h"
 #include "transcoder.h"
 
@@ -50,5 +51,14 @@ JobBodies wireJobs(const AppSettings &settings)
     bodies.burnin = [transcoder, quality](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
         BurnInJob(*transcoder, stoppableSleeper(outlet.cancel), BurnInPace::Sampled, quality).mergeva(snapshot, outlet);
     };
+    bodies.mux = muxbody(settings, transcoder);
     return bodies;
+}
+
+JobBody muxbody(const AppSettings &settings, std::shared_ptr<Transcoder> transcoder)
+{
+    return [transcoder = std::move(transcoder), setup = muxsetup(settings)](const ControlSnapshot &snapshot,
+                                                                            const JobOutlet &outlet) {
+        MuxJob(*transcoder, setup).mux(snapshot, outlet);
+    };
 }

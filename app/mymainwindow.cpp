@@ -4,12 +4,15 @@
 #include "findreplace.h"
 #include "fontlist.h"
 #include "jobrunner.h"
+#include "jobwiring.h"
+#include "morestyles.h"
 #include "mylabel.h"
 #include "noticebar.h"
 #include "previewsession.h"
 #include "rowcorrections.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
+#include "transcoder.h"
 #include "windowactions.h"
 #include "workspace.h"
 
@@ -29,11 +32,19 @@
 #include <cstdio>
 
 MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobBody burnin, QWidget *parent)
+    : MyMainWindow(settings, std::move(generation), std::move(burnin),
+                   muxbody(settings, std::make_shared<Transcoder>()), parent)
+{
+}
+
+MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobBody burnin, JobBody mux,
+                           QWidget *parent)
     : QMainWindow(parent)
     , m_fontDirectory(settings.font_directory)
     , m_homePageUrl(settings.home_page_url)
     , m_generation(std::move(generation))
     , m_burnin(std::move(burnin))
+    , m_mux(std::move(mux))
 {
     qRegisterMetaType<SubtitleRow>("SubtitleRow");
     qRegisterMetaType<SubtitleRows>("SubtitleRows");
@@ -50,6 +61,8 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     const auto controls = [this](bool withRows) { return snapshot(withRows); };
     const WindowActions actions = WindowActions::create(this, tableWidget, progressBar);
     m_notices = std::make_unique<NoticeBar>(progressBar);
+    m_styles = std::make_unique<MoreStyles>(this, m_notices.get(), settings.look,
+                                            settings.source_file.isEmpty() ? Settings::filePath() : settings.source_file);
     m_table = std::make_unique<SubtitleTable>(tableWidget);
     tableWidget->setColumnWidth(2, 705);
     m_keeper = std::make_unique<TableKeeper>(m_table.get(), m_notices.get(), this, controls);
@@ -59,8 +72,9 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     m_corrections = std::make_unique<RowCorrections>(m_table.get(), m_notices.get(), this);
     m_closeGuard = std::make_unique<CloseGuard>(this, m_jobs.get(), m_table.get(), m_keeper.get());
     m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_preview->player(),
-                              m_find.get(), m_corrections.get()};
+                              m_find.get(), m_corrections.get(), m_styles.get()};
     actions.connectto(m_context);
+    connect(actions.mux, &QAction::triggered, this, &MyMainWindow::muxing);
     watchstyle();
     if (!settings.warnings.isEmpty()) {
         // Fitted to the bar once the window is laid out.
@@ -106,6 +120,7 @@ void MyMainWindow::watchstyle()
         connect(box, &QComboBox::currentTextChanged, m_preview.get(), &PreviewSession::stylechanged);
     for (QSlider *slider : {horizontalSlider, horizontalSlider_1})
         connect(slider, &QSlider::valueChanged, m_preview.get(), &PreviewSession::stylechanged);
+    connect(m_styles.get(), &MoreStyles::changed, m_preview.get(), &PreviewSession::stylechanged);
 }
 
 void MyMainWindow::insideui()
@@ -177,6 +192,11 @@ void MyMainWindow::starting()
     startjob(QStringLiteral("burn-in"), m_burnin, true);
 }
 
+void MyMainWindow::muxing()
+{
+    startjob(QStringLiteral("mux"), m_mux, true);
+}
+
 void MyMainWindow::starting1()
 {
     // New rows replace the table: edits that were never exported are asked about.
@@ -210,6 +230,7 @@ ControlSnapshot MyMainWindow::snapshot(bool withRows) const
     s.ifkaraok = comboBox_2->currentText();
     s.pricolor0 = comboBox_3->currentText();
     s.alignment0 = comboBox_4->currentText();
+    s.look = m_styles->look();
     if (withRows)
         s.rowlist = m_table->completeRows();
     return s;
@@ -250,6 +271,8 @@ void MyMainWindow::setJobButtonsEnabled(bool enabled)
 {
     pushButton_3->setEnabled(enabled);
     pushButton_4->setEnabled(enabled);
+    if (QAction *mux = findChild<QAction *>(QStringLiteral("actionMux")))
+        mux->setEnabled(enabled);
 }
 
 void MyMainWindow::waitForJobs() { m_jobs->waitForJobs(); }

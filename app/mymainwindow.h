@@ -15,6 +15,7 @@
 class CloseGuard;
 class FindReplace;
 class RowCorrections;
+class MoreStyles;
 
 // The one window of the program: its widgets come from Ui_Form, its state is
 // the three fields below, and everything else belongs to the collaborators it
@@ -30,7 +31,10 @@ public:
     using FileChooser = std::function<QString(QWidget *parent, const QString &caption, const QString &directory,
                                               const QString &filter)>;
 
+    // 封装字幕 runs the program's own mux over a transcoder of its own.
     MyMainWindow(const AppSettings &settings, JobBody generation, JobBody burnin, QWidget *parent = nullptr);
+    MyMainWindow(const AppSettings &settings, JobBody generation, JobBody burnin, JobBody mux,
+                 QWidget *parent = nullptr);
     ~MyMainWindow() override;
 
     // Fills the table header and the font list.
@@ -71,6 +75,7 @@ public slots:
     void slidedata_1();
     void starting();  // the burn-in job
     void starting1(); // the generation job
+    void muxing();    // 封装字幕: the subtitles into a copy of the video, not re-encoded
     void callback1(QString msg);
     void filltable(SubtitleRows rows);
     void importsubtitles();  // 导入字幕…
@@ -92,9 +97,11 @@ private:
     const QString m_homePageUrl;
     const JobBody m_generation;
     const JobBody m_burnin;
+    const JobBody m_mux;
 
     // Its collaborators, gone before its widgets.
     std::unique_ptr<NoticeBar> m_notices;
+    std::unique_ptr<MoreStyles> m_styles; // 更多样式…: the look every document of the window takes
     std::unique_ptr<SubtitleTable> m_table;
     std::unique_ptr<TableKeeper> m_keeper;
     std::unique_ptr<JobRunner> m_jobs;

@@ -142,7 +142,8 @@ WindowStart startwindow(const QString &programDir, const QStringList &arguments)
         return start;
     }
     JobBodies jobs = wireJobs(settings);
-    start.window = std::make_unique<MyMainWindow>(settings, std::move(jobs.generation), std::move(jobs.burnin));
+    start.window = std::make_unique<MyMainWindow>(settings, std::move(jobs.generation), std::move(jobs.burnin),
+                                                  std::move(jobs.mux));
     if (!video.isEmpty())
         start.window->choosevideo(video);
     return start;

@@ -2,6 +2,7 @@
 
 #include "findreplace.h"
 #include "jobrunner.h"
+#include "morestyles.h"
 #include "previewplayer.h"
 #include "previewsession.h"
 #include "rowcorrections.h"
@@ -89,6 +90,10 @@ WindowActions WindowActions::create(QWidget *window, QTableView *table, QProgres
     a.setEnd = makeaction(window, QStringLiteral("设为结束时间"), QKeySequence(QStringLiteral("Ctrl+]")),
                           QStringLiteral("actionSetEnd"));
 
+    a.mux = makeaction(window, QStringLiteral("封装字幕"), QKeySequence(QStringLiteral("Ctrl+M")), QStringLiteral("actionMux"));
+    a.moreStyles = makeaction(window, QStringLiteral("更多样式…"), QKeySequence(QStringLiteral("Ctrl+T")),
+                              QStringLiteral("actionMoreStyles"));
+
     a.undo = makeaction(window, QStringLiteral("撤销"), QKeySequence(QStringLiteral("Ctrl+Z")), QStringLiteral("actionUndo"));
     a.redo = makeaction(window, QStringLiteral("重做"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
                         QStringLiteral("actionRedo"));
@@ -111,11 +116,11 @@ WindowActions WindowActions::create(QWidget *window, QTableView *table, QProgres
                                   a.scriptChoices);
     a.shiftTimes = makeaction(window, QStringLiteral("平移时间…"), QKeySequence(), QStringLiteral("actionShiftTimes"));
 
-    const QList<QAction *> tableMenu{a.insertRow,  a.deleteRow,        a.preview,       nullptr,        a.playPause,
-                                     a.playRow,    a.back,             a.forward,       a.setStart,     a.setEnd,
-                                     nullptr,      a.find,             a.replace,       a.applyReplaceList, a.toTraditional,
-                                     a.toSimplified, a.shiftTimes,     nullptr,         a.importRows,   a.exportRows,
-                                     nullptr,      a.undo,             a.redo};
+    const QList<QAction *> tableMenu{a.insertRow,    a.deleteRow,  a.preview,    a.moreStyles,     nullptr,
+                                     a.playPause,    a.playRow,    a.back,       a.forward,        a.setStart,
+                                     a.setEnd,       nullptr,      a.find,       a.replace,        a.applyReplaceList,
+                                     a.toTraditional, a.toSimplified, a.shiftTimes, nullptr,       a.importRows,
+                                     a.exportRows,   a.mux,        nullptr,      a.undo,           a.redo};
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(table, &QWidget::customContextMenuRequested, table, [table, tableMenu](const QPoint &position) {
         popupmenu(table, tableMenu, table->viewport()->mapToGlobal(position));
@@ -153,6 +158,7 @@ void WindowActions::connectto(const WindowContext &context) const
         const QString script = action->data().toString();
         QObject::connect(action, &QAction::triggered, corrections, [corrections, script] { corrections->convertscript(script); });
     }
+    QObject::connect(moreStyles, &QAction::triggered, context.styles, &MoreStyles::openstyles);
 }
 
 QList<QAction *> WindowActions::previewwindowactions() const

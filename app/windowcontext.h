@@ -2,6 +2,7 @@
 
 class FindReplace;
 class JobRunner;
+class MoreStyles;
 class NoticeBar;
 class PreviewPlayer;
 class PreviewSession;
@@ -20,4 +21,5 @@ struct WindowContext {
     PreviewPlayer *player = nullptr;   // the player of the 字幕预览 window (the preview's)
     FindReplace *find = nullptr;           // 查找, 替换
     RowCorrections *corrections = nullptr; // 应用替换表, 转为繁体/简体, 平移时间
+    MoreStyles *styles = nullptr;     // 更多样式…
 };

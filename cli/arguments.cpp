@@ -18,6 +18,7 @@ namespace {
 const QString generateCommand = QStringLiteral("generate");
 const QString burnCommand = QStringLiteral("burn");
 const QString convertCommand = QStringLiteral("convert");
+const QString muxCommand = QStringLiteral("mux");
 
 // The word the user typed for each choice, and the text the window's list
 // holds for it.
@@ -158,6 +159,8 @@ struct Options {
             return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing, replaceList, script};
         if (command == convertCommand)
             return {help, overwrite, replaceList, script, shift};
+        if (command == muxCommand)
+            return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode};
         return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode, crf, preset, matchSource};
     }
 };
@@ -219,23 +222,65 @@ GenerateRequest generateRequest(const QCommandLineParser &parser, const Options 
     return request;
 }
 
+// The style options of burn and mux, as the window's controls would hold them.
+void styleControls(const QCommandLineParser &parser, const Options &options, ControlSnapshot &controls)
+{
+    if (parser.isSet(options.font))
+        controls.fontx = fontName(parser.value(options.font));
+    if (parser.isSet(options.size))
+        controls.zitisize = number(QStringLiteral("size"), parser.value(options.size), 1, 50);
+    if (parser.isSet(options.spacing))
+        controls.zijianju = number(QStringLiteral("spacing"), parser.value(options.spacing), 0, 10);
+    if (parser.isSet(options.colour))
+        controls.pricolor0 = choose(QStringLiteral("colour"), parser.value(options.colour), colours);
+    if (parser.isSet(options.position))
+        controls.alignment0 = choose(QStringLiteral("position"), parser.value(options.position), positions);
+    if (parser.isSet(options.mode))
+        controls.ifkaraok = choose(QStringLiteral("mode"), parser.value(options.mode), modes);
+}
+
+// The one VIDEO of burn and mux.
+QString oneVideo(const QString &command, const QStringList &videos)
+{
+    if (videos.isEmpty())
+        throw UsageError(QStringLiteral("%1 needs a VIDEO").arg(command));
+    if (videos.size() > 1)
+        throw UsageError(QStringLiteral("%1 takes one VIDEO, not %2").arg(command).arg(videos.size()));
+    if (videos.first().isEmpty())
+        throw UsageError(QStringLiteral("an empty VIDEO name"));
+    return videos.first();
+}
+
+MuxRequest muxRequest(const QCommandLineParser &parser, const Options &options, const QStringList &videos,
+                      const QDir &current)
+{
+    // A wrong value is named before a missing argument.
+    MuxRequest request;
+    styleControls(parser, options, request.controls);
+    request.overwrite = parser.isSet(options.overwrite);
+    if (!parser.isSet(options.subtitles))
+        throw UsageError(QStringLiteral("mux needs --subtitles FILE"));
+    request.subtitles = absolute(nonEmpty(QStringLiteral("subtitles"), parser.value(options.subtitles)), current);
+    if (!parser.isSet(options.output))
+        throw UsageError(QStringLiteral("mux needs --output FILE.mkv or FILE.mp4"));
+    const QString output = nonEmpty(QStringLiteral("output"), parser.value(options.output));
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    if (suffix != QLatin1String("mkv") && suffix != QLatin1String("mp4"))
+        throw UsageError(QStringLiteral("--output \"%1\": name a .mkv file (the subtitles styled, their font "
+                                        "attached) or an .mp4 file (plain text)")
+                             .arg(output));
+    request.output = absolute(output, current);
+    request.givenVideo = oneVideo(muxCommand, videos);
+    request.video = absolute(request.givenVideo, current);
+    return request;
+}
+
 BurnRequest burnRequest(const QCommandLineParser &parser, const Options &options, const QStringList &videos,
                         const QDir &current)
 {
     // A wrong value is named before a missing argument.
     BurnRequest request;
-    if (parser.isSet(options.font))
-        request.controls.fontx = fontName(parser.value(options.font));
-    if (parser.isSet(options.size))
-        request.controls.zitisize = number(QStringLiteral("size"), parser.value(options.size), 1, 50);
-    if (parser.isSet(options.spacing))
-        request.controls.zijianju = number(QStringLiteral("spacing"), parser.value(options.spacing), 0, 10);
-    if (parser.isSet(options.colour))
-        request.controls.pricolor0 = choose(QStringLiteral("colour"), parser.value(options.colour), colours);
-    if (parser.isSet(options.position))
-        request.controls.alignment0 = choose(QStringLiteral("position"), parser.value(options.position), positions);
-    if (parser.isSet(options.mode))
-        request.controls.ifkaraok = choose(QStringLiteral("mode"), parser.value(options.mode), modes);
+    styleControls(parser, options, request.controls);
     if (parser.isSet(options.crf) && parser.isSet(options.matchSource))
         throw UsageError(QStringLiteral("--crf and --match-source: choose one (a quality, or the source's bitrate)"));
     if (parser.isSet(options.crf))
@@ -325,6 +370,9 @@ QString usage()
         "                          [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
         "                          [--crf 0-51 | --match-source] [--preset ultrafast|...|veryslow]\n"
         "                          VIDEO\n"
+        "  orvendel-subtitler mux VIDEO --subtitles FILE --output OUT [--overwrite]\n"
+        "                         [--font NAME] [--size 1-50] [--spacing 0-10]\n"
+        "                         [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
         "  orvendel-subtitler convert INPUT OUTPUT [--overwrite]\n"
         "                             [--replace-list FILE] [--script NAME] [--shift SECONDS]\n"
         "  orvendel-subtitler --help | --version\n"
@@ -352,6 +400,13 @@ QString usage()
         "          --match-source aims at VIDEO's own bitrate instead, so the copy is about\n"
         "          as large; --preset sets the speed (ultrafast, superfast, veryfast, faster,\n"
         "          fast, medium, slow, slower, veryslow: faster makes larger files).\n"
+        "mux       puts the subtitles of FILE into a copy of VIDEO as a subtitle track of\n"
+        "          its own, flagged as the default, without re-encoding: every video and\n"
+        "          audio track is copied as it is, so it takes seconds. OUT.mkv carries the\n"
+        "          styled document, as burn would draw it, with the font's file from the\n"
+        "          settings' font_directory attached; OUT.mp4 carries plain text (the style\n"
+        "          is dropped, and said). The track's language is the setting\n"
+        "          subtitle_language (chi by default).\n"
         "convert   reads the subtitles of INPUT (.srt, .ass, .ssa or .vtt, in any common\n"
         "          encoding) and writes them as UTF-8 to OUTPUT: SubRip for .srt, WebVTT for\n"
         "          .vtt, or for .ass the document burn would burn in the default style.\n"
@@ -383,8 +438,8 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
     // The command comes first; an option before it is a slip, not a request.
     static const QStringList alone = {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--version")};
     if (!arguments.isEmpty() && arguments.first().startsWith(QLatin1Char('-')) && !alone.contains(arguments.first()))
-        throw UsageError(QStringLiteral("\"%1\" before the command: the command (generate, burn or convert) comes "
-                                        "first, its options after it")
+        throw UsageError(QStringLiteral("\"%1\" before the command: the command (generate, burn, mux or convert) "
+                                        "comes first, its options after it")
                              .arg(arguments.first()));
     const Options options;
     QCommandLineParser parser;
@@ -407,7 +462,7 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
     if (positional.isEmpty())
         throw UsageError(QStringLiteral("no command given"));
     const QString command = positional.takeFirst();
-    if (command != generateCommand && command != burnCommand && command != convertCommand)
+    if (command != generateCommand && command != burnCommand && command != convertCommand && command != muxCommand)
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(command));
     checkBelongs(parser, options, command);
 
@@ -418,6 +473,9 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
     } else if (command == convertCommand) {
         request.kind = CommandRequest::Kind::Convert;
         request.convert = convertRequest(parser, options, positional, current);
+    } else if (command == muxCommand) {
+        request.kind = CommandRequest::Kind::Mux;
+        request.mux = muxRequest(parser, options, positional, current);
     } else {
         request.kind = CommandRequest::Kind::Burn;
         request.burn = burnRequest(parser, options, positional, current);
@@ -427,7 +485,7 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
 
 bool wanted(const QString &firstArgument)
 {
-    static const QStringList exact = {generateCommand, burnCommand, convertCommand};
+    static const QStringList exact = {generateCommand, burnCommand, convertCommand, muxCommand};
     // An option first is the command line's: help, version, or a usage error.
     if (exact.contains(firstArgument) || firstArgument.startsWith(QLatin1Char('-')))
         return true;

@@ -56,6 +56,16 @@ struct BurnRequest {
     QString preset;
 };
 
+// mux VIDEO --subtitles FILE --output OUT.mkv|OUT.mp4 [--overwrite] [style options]
+struct MuxRequest {
+    QString video;      // absolute
+    QString givenVideo; // as it was typed, for the lines
+    QString subtitles;  // absolute
+    QString output;     // absolute; ends in .mkv or .mp4 (without case)
+    bool overwrite = false;
+    ControlSnapshot controls = initialControls(); // the style options, as for burn
+};
+
 // convert INPUT OUTPUT [--overwrite] [--replace-list FILE] [--script NAME]
 //         [--shift SECONDS]
 struct ConvertRequest {
@@ -68,10 +78,11 @@ struct ConvertRequest {
 };
 
 struct CommandRequest {
-    enum class Kind { Help, Version, Generate, Burn, Convert };
+    enum class Kind { Help, Version, Generate, Burn, Convert, Mux };
     Kind kind = Kind::Help;
     GenerateRequest generate;
     BurnRequest burn;
+    MuxRequest mux;
     ConvertRequest convert;
 };
 

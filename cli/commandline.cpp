@@ -98,6 +98,9 @@ int runCommand(const CommandRequest &request)
             case CommandRequest::Kind::Convert:
                 status = runConvert(request.convert, context);
                 break;
+            case CommandRequest::Kind::Mux:
+                status = runMux(request.mux, settings, context);
+                break;
             case CommandRequest::Kind::Help:
             case CommandRequest::Kind::Version:
                 break;
@@ -149,6 +152,7 @@ int run(int argc, char *argv[])
     case CommandRequest::Kind::Generate:
     case CommandRequest::Kind::Burn:
     case CommandRequest::Kind::Convert:
+    case CommandRequest::Kind::Mux:
         break;
     }
     return runCommand(request);

@@ -8,6 +8,7 @@
 #include "jobnotices.h"
 #include "outputguard.h"
 #include "replacelist.h"
+#include "muxjob.h"
 #include "subrip.h"
 #include "subtitlefile.h"
 #include "subtitleimport.h"
@@ -319,6 +320,44 @@ int runBurn(const BurnRequest &request, const AppSettings &settings, CommandCont
 
 namespace {
 
+QString muxOne(const MuxRequest &request, const MuxSetup &setup, CommandContext &context)
+{
+    // Never over what the run reads, whatever --overwrite says.
+    refuse(checkOutput(request.output, {{request.video, request.subtitles}, false, request.overwrite}),
+           [](const QString &path, int input) {
+               return input == 0 ? QStringLiteral("--output %1 is the video; it is never written over: give another "
+                                                  "--output").arg(path)
+                                 : QStringLiteral("--output %1 is the subtitle file given with --subtitles; it is never "
+                                                  "written over: give another --output").arg(path);
+           });
+    const QString folder = QFileInfo(request.output).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw CommandError(QStringLiteral("the folder %1 of the output does not exist").arg(folder));
+
+    ControlSnapshot snapshot = request.controls;
+    snapshot.filename = request.video;
+    snapshot.rowlist = importTelling(request.subtitles, context);
+    const JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [](const SubtitleRows &) {});
+    const MuxResult result = MuxJob(context.transcoder, setup).mux(snapshot, request.output, outlet);
+    QString summary = QStringLiteral("wrote ") + request.output;
+    if (!result.font.isEmpty())
+        summary += QStringLiteral(" with the font %1 attached").arg(QFileInfo(result.font).fileName());
+    return summary;
+}
+
+} // namespace
+
+int runMux(const MuxRequest &request, const AppSettings &settings, CommandContext &context)
+{
+    const MuxSetup setup = muxsetup(settings);
+    const bool muxed = runOne(context, request.givenVideo.isEmpty() ? request.video : request.givenVideo,
+                              [&] { return muxOne(request, setup, context); });
+    if (context.stop.stop_requested())
+        return ExitStatus::interrupted;
+    return muxed ? ExitStatus::done : ExitStatus::failed;
+}
+
+namespace {
 
 QString convertOne(const ConvertRequest &request, CommandContext &context)
 {

@@ -45,6 +45,13 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
 // interrupted.
 int runBurn(const BurnRequest &request, const AppSettings &settings, CommandContext &context);
 
+// Puts the subtitle file into a copy of the video without re-encoding it
+// (封装字幕), saying first how the file was read; the font attached from the
+// settings' font_directory, the track's language from subtitle_language.
+// Never writes over the video, the subtitle file or (without --overwrite)
+// an existing output. Returns ExitStatus::done, failed or interrupted.
+int runMux(const MuxRequest &request, const AppSettings &settings, CommandContext &context);
+
 // Reads the input as 导入字幕 reads it, says how (see importReport), and
 // writes its rows to the output, whole: SubRip, or the styled document in
 // the window's starting style. Never writes over the input, nor over an

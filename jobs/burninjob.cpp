@@ -1,9 +1,11 @@
 #include "burninjob.h"
 
 #include "encodeprogress.h"
+#include "ffmpegfollow.h"
 #include "ffmpeglog.h"
 #include "joberror.h"
 #include "jobnotices.h"
+#include "lookstyle.h"
 #include "wholefile.h"
 #include "workspace.h"
 
@@ -12,8 +14,6 @@
 #include <chrono>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 using namespace std::chrono_literals;
 
@@ -21,9 +21,6 @@ namespace {
 
 constexpr auto settleBeforeReset = 500ms;
 constexpr auto sampleInterval = 3s;
-// How long the command line's follower waits for ffmpeg's next report
-// before it looks at a cancel again.
-constexpr auto reportWait = 250ms;
 
 QString colourFor(const QString &pricolor0)
 {
@@ -70,6 +67,7 @@ SubtitleStyle burninstyle(const ControlSnapshot &snapshot)
     style.font = snapshot.fontx;
     style.fontspace = snapshot.zijianju;
     style.ifkaraok = snapshot.ifkaraok;
+    applylook(style, snapshot.look);
     return style;
 }
 
@@ -242,27 +240,7 @@ void BurnInJob::followburnin(const ChildHandle &child, const QString &output, st
 void BurnInJob::followpromptly(const ChildHandle &child, const QString &output, std::optional<double> duration,
                                const JobOutlet &outlet)
 {
-    EncodeProgress report;
-    QString shown;
-    int percent = 20;
-    const auto started = std::chrono::steady_clock::now();
-    for (bool closed = false; !closed && !outlet.cancel.stop_requested();) {
-        report.feed(m_transcoder.waitoutput(child, reportWait, closed));
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const QString text = report.ended() ? QString() : encodetext(report, duration, elapsed);
-        if (text != shown)
-            outlet.setstatus(shown = text);
-        int reached = percent;
-        if (report.ended())
-            reached = 99; // encoded whole; 100 once the video is in place
-        else if (duration && *duration > 0 && report.position())
-            reached = 20 + int(std::floor(79 * std::min(1.0, *report.position() / *duration)));
-        if (reached > percent)
-            outlet.signal1(QString::number(percent = reached));
-    }
-    m_transcoder.wait(child);
-    if (!shown.isEmpty())
-        outlet.setstatus(QString());
+    followreport(m_transcoder, child, duration, outlet);
     if (outlet.cancel.stop_requested()) {
         QFile::remove(output);
         throw JobCancelled();
@@ -294,12 +272,5 @@ QStringList BurnInJob::damagedetails(const QByteArray &said, const MediaInfo &me
 // One step: the result is either the old video or the new one, never a mix.
 void BurnInJob::replacewith(const QString &partial, const QString &output)
 {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(partial).toStdString()),
-                            std::filesystem::path(QFile::encodeName(output).toStdString()), error);
-    if (error) {
-        QFile::remove(partial);
-        throw JobError(QStringLiteral("cannot put the burned video in place at %1: %2")
-                           .arg(output, QString::fromLocal8Bit(error.message().c_str())));
-    }
+    putinplace(partial, output, QStringLiteral("the burned video"));
 }

@@ -10,8 +10,9 @@
 #include <optional>
 
 // The burn-in style: colour and position from the two choice lists, size,
-// font, spacing and mode from the snapshot. Throws JobError on a colour or
-// position text that the lists do not offer.
+// font, spacing and mode from the snapshot, outline, shadow, box and margin
+// from its look (applylook). Throws JobError on a colour or position text
+// that the lists do not offer.
 SubtitleStyle burninstyle(const ControlSnapshot &snapshot);
 
 // Where ffmpeg writes a burn-in until it has finished: beside the output,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "subtitlelook.h"
 #include "subtitlerow.h"
 
 #include <QString>
@@ -17,6 +18,7 @@ struct ControlSnapshot {
     int zijianju = 0;
     int zitisize = 15;
     SubtitleRows rowlist; // burn-in only; empty for the generation job
+    SubtitleLook look{};  // 更多样式…: outline, shadow, box, margin
 };
 
 // What a job may send back to the window. Each callable may be called from

@@ -385,6 +385,7 @@ AppSettings load(const QString &path)
     settings.font_directory = fromFolder(folder, settings.font_directory);
     settings.asr_ca_file = fromFolder(folder, settings.asr_ca_file);
     settings.replace_list = fromFolder(folder, settings.replace_list);
+    settings.source_file = path;
     return settings;
 }
 

@@ -25,7 +25,8 @@ struct AppSettings {
     bool match_source = false;
     QString encoder_speed = QStringLiteral("medium");
     QString subtitle_language = QStringLiteral("chi"); // 封装字幕's subtitle track, ISO 639-2
-    SubtitleLook look;                                 // 更多样式…
+    SubtitleLook look{};                               // 更多样式…
+    QString source_file; // the file load() read these from, where a change made in the window is written; empty otherwise
 
     // What the file holds that the program does not read (a mistyped key),
     // one line each naming the file, the line and the keys it knows.

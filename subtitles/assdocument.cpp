@@ -50,8 +50,8 @@ QString headertext(const SubtitleStyle &style)
         style.fontsize,                   // Fontsize
         style.PrimaryColour,              // PrimaryColour
         style.SecondaryColour,            // SecondaryColour
-        style.SecondaryColour,            // OutlineColour
-        style.SecondaryColour,            // BackColour
+        style.OutlineColour.isEmpty() ? style.SecondaryColour : style.OutlineColour, // OutlineColour
+        style.BackColour.isEmpty() ? style.SecondaryColour : style.BackColour,       // BackColour
         QStringLiteral("0"),              // Bold
         QStringLiteral("0"),              // Italic
         QStringLiteral("0"),              // Underline
@@ -60,13 +60,13 @@ QString headertext(const SubtitleStyle &style)
         QStringLiteral("100"),            // ScaleY
         QString::number(style.fontspace), // Spacing
         QStringLiteral("0"),              // Angle
-        QStringLiteral("1"),              // BorderStyle
-        QStringLiteral("1"),              // Outline
-        QStringLiteral("0"),              // Shadow
+        QString::number(style.BorderStyle), // BorderStyle
+        QString::number(style.Outline),   // Outline
+        QString::number(style.Shadow),    // Shadow
         style.alignment,                  // Alignment
         QStringLiteral("10"),             // MarginL
         QStringLiteral("10"),             // MarginR
-        QStringLiteral("10"),             // MarginV
+        QString::number(style.MarginV),   // MarginV
         QStringLiteral("0"),              // Encoding
     };
     const QStringList lines = {

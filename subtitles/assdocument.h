@@ -16,6 +16,14 @@ struct SubtitleStyle {
     QString alignment;
     int fontspace = 0;
     QString ifkaraok;        // the mode text; "卡拉OK模式" selects karaoke lines
+    // Outline, shadow, box and margin (更多样式…); the defaults write the
+    // style line as it has always been.
+    QString OutlineColour{}; // empty: SecondaryColour
+    QString BackColour{};    // the shadow's (and with BorderStyle 3 the box's shadow); empty: SecondaryColour
+    int BorderStyle = 1;     // 1: outline and shadow; 3: an opaque box in OutlineColour
+    int Outline = 1;         // the outline's width; with the box, how far it reaches beyond the text
+    int Shadow = 0;          // the shadow's depth
+    int MarginV = 10;        // from the top or bottom edge
 };
 
 // The two ASS documents of the program: 字幕/final.ass, generated from the

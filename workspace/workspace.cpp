@@ -191,7 +191,13 @@ void keepFolder(const QString &path)
 {
     if (QFileInfo(path).isDir())
         return;
-    createFolder(path);
+    try {
+        createFolder(path);
+    } catch (const WorkspaceError &) {
+        // Another window sharing the folder made it at the same moment.
+        if (!QFileInfo(path).isDir())
+            throw;
+    }
 }
 
 } // namespace

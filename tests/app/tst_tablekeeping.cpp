@@ -132,12 +132,12 @@ void TableKeepingTest::actionsHaveTheirTextsAndKeys()
         if (!action->isSeparator())
             shown << action->text();
     QCOMPARE(shown, (QStringList{QStringLiteral("插入行"), QStringLiteral("删除行"), QStringLiteral("预览字幕效果"),
-                                 QStringLiteral("播放/暂停"), QStringLiteral("播放当前行"), QStringLiteral("后退 1 秒"),
-                                 QStringLiteral("前进 1 秒"), QStringLiteral("设为开始时间"), QStringLiteral("设为结束时间"),
-                                 QStringLiteral("查找"), QStringLiteral("替换"), QStringLiteral("应用替换表…"),
-                                 QStringLiteral("转为繁体"), QStringLiteral("转为简体"), QStringLiteral("平移时间…"),
-                                 QStringLiteral("导入字幕…"), QStringLiteral("导出字幕…"), QStringLiteral("撤销"),
-                                 QStringLiteral("重做")}));
+                                 QStringLiteral("更多样式…"), QStringLiteral("播放/暂停"), QStringLiteral("播放当前行"),
+                                 QStringLiteral("后退 1 秒"), QStringLiteral("前进 1 秒"), QStringLiteral("设为开始时间"),
+                                 QStringLiteral("设为结束时间"), QStringLiteral("查找"), QStringLiteral("替换"),
+                                 QStringLiteral("应用替换表…"), QStringLiteral("转为繁体"), QStringLiteral("转为简体"),
+                                 QStringLiteral("平移时间…"), QStringLiteral("导入字幕…"), QStringLiteral("导出字幕…"),
+                                 QStringLiteral("封装字幕"), QStringLiteral("撤销"), QStringLiteral("重做")}));
     menu->close();
 }
 

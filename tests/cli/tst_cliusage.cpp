@@ -20,6 +20,7 @@ const QStringList syntax = {
     QStringLiteral("orvendel-subtitler convert INPUT OUTPUT [--overwrite]"),
     QStringLiteral("[--replace-list FILE] [--script NAME]"),
     QStringLiteral("[--replace-list FILE] [--script NAME] [--shift SECONDS]"),
+    QStringLiteral("orvendel-subtitler mux VIDEO --subtitles FILE --output OUT [--overwrite]"),
     QStringLiteral("orvendel-subtitler --help | --version"),
 };
 
@@ -91,6 +92,12 @@ void TestCliUsage::usageErrors_data()
     row("crf and the source's rate", burnWith({"--crf", "18", "--match-source"}), "--match-source");
     row("preset placebo", burnWith({"--preset", "placebo"}), "placebo");
     row("burn's crf given to generate", {"generate", "--crf", "18", "talk.mp4"}, "--crf");
+    row("mux without an output", {"mux", "talk.mp4", "--subtitles", "talk.srt"}, "--output");
+    row("mux without subtitles", {"mux", "talk.mp4", "--output", "a.mkv"}, "--subtitles");
+    row("mux into an AVI", {"mux", "talk.mp4", "--subtitles", "talk.srt", "--output", "a.avi"}, "a.avi");
+    row("mux without a video", {"mux", "--subtitles", "talk.srt", "--output", "a.mkv"}, "VIDEO");
+    row("mux with two videos", {"mux", "a.mp4", "b.mp4", "--subtitles", "talk.srt", "--output", "a.mkv"}, "VIDEO");
+    row("burn's crf given to mux", {"mux", "a.mp4", "--subtitles", "s.srt", "--output", "a.mkv", "--crf", "18"}, "--crf");
     row("convert with one file", {"convert", "talk.srt"}, "OUTPUT");
     row("convert with three files", {"convert", "a.srt", "b.srt", "c.srt"}, "3 files");
     row("convert to another kind of file", {"convert", "talk.srt", "talk.sub"}, "talk.sub");
