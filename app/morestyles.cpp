@@ -184,16 +184,15 @@ void MoreStyles::setlook(const SubtitleLook &look)
 
 void MoreStyles::openstyles()
 {
-    if (m_dialog) {
+    // A dialog that has just been closed goes on its own.
+    if (m_dialog && m_dialog->isVisible()) {
         m_dialog->raise();
         m_dialog->activateWindow();
         return;
     }
     m_dialog = new MoreStylesDialog(m_look, m_window);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_dialog, &QDialog::accepted, this, [this] {
-        if (m_dialog)
-            setlook(m_dialog->look());
-    });
+    MoreStylesDialog *dialog = m_dialog;
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { setlook(dialog->look()); });
     m_dialog->open();
 }

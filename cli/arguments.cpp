@@ -146,12 +146,24 @@ struct Options {
     QCommandLineOption crf{QStringLiteral("crf"), QString(), QStringLiteral("0-51")};
     QCommandLineOption preset{QStringLiteral("preset"), QString(), QStringLiteral("NAME")};
     QCommandLineOption matchSource{QStringLiteral("match-source")};
+    QCommandLineOption outline{QStringLiteral("outline"), QString(), QStringLiteral("0-4")};
+    QCommandLineOption outlineColour{QStringLiteral("outline-colour"), QString(), QStringLiteral("COLOUR")};
+    QCommandLineOption shadow{QStringLiteral("shadow"), QString(), QStringLiteral("0-4")};
+    QCommandLineOption box{QStringLiteral("box")};
+    QCommandLineOption boxColour{QStringLiteral("box-colour"), QString(), QStringLiteral("COLOUR")};
+    QCommandLineOption boxOpacity{QStringLiteral("box-opacity"), QString(), QStringLiteral("0-100")};
+    QCommandLineOption margin{QStringLiteral("margin"), QString(), QStringLiteral("0-200")};
 
     QList<QCommandLineOption> all() const
     {
         return {help,     version, format,  outputDir, overwrite, subtitles,  output,
                 font,     size,    spacing, colour,    position,  mode,       audioTrack,
-                normalizeLoudness, timing, replaceList, script, shift, crf, preset, matchSource};
+                normalizeLoudness, timing, replaceList, script, shift, crf, preset, matchSource,
+                outline, outlineColour, shadow, box, boxColour, boxOpacity, margin};
+    }
+    QList<QCommandLineOption> look() const
+    {
+        return {outline, outlineColour, shadow, box, boxColour, boxOpacity, margin};
     }
     QList<QCommandLineOption> of(const QString &command) const
     {
@@ -160,8 +172,11 @@ struct Options {
         if (command == convertCommand)
             return {help, overwrite, replaceList, script, shift};
         if (command == muxCommand)
-            return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode};
-        return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode, crf, preset, matchSource};
+            return QList<QCommandLineOption>{help, subtitles, output, overwrite, font, size, spacing, colour, position, mode}
+                + look();
+        return QList<QCommandLineOption>{help,     subtitles, output, overwrite, font,   size,       spacing,
+                                         colour,   position,  mode,   crf,       preset, matchSource}
+            + look();
     }
 };
 
@@ -239,6 +254,35 @@ void styleControls(const QCommandLineParser &parser, const Options &options, Con
         controls.ifkaraok = choose(QStringLiteral("mode"), parser.value(options.mode), modes);
 }
 
+QString colourOption(const QString &option, const QString &value)
+{
+    const std::optional<QString> colour = SubtitleLooks::colourtext(value);
+    if (!colour)
+        throw UsageError(QStringLiteral("--%1 \"%2\": give #RRGGBB or one of %3")
+                             .arg(option, value, SubtitleLooks::colournames()));
+    return *colour;
+}
+
+// Outline, shadow, box and margin, as given.
+LookOptions lookOptions(const QCommandLineParser &parser, const Options &options)
+{
+    LookOptions look;
+    if (parser.isSet(options.outline))
+        look.outline = number(QStringLiteral("outline"), parser.value(options.outline), 0, SubtitleLooks::maxOutline);
+    if (parser.isSet(options.outlineColour))
+        look.outlineColour = colourOption(QStringLiteral("outline-colour"), parser.value(options.outlineColour));
+    if (parser.isSet(options.shadow))
+        look.shadow = number(QStringLiteral("shadow"), parser.value(options.shadow), 0, SubtitleLooks::maxShadow);
+    look.box = parser.isSet(options.box);
+    if (parser.isSet(options.boxColour))
+        look.boxColour = colourOption(QStringLiteral("box-colour"), parser.value(options.boxColour));
+    if (parser.isSet(options.boxOpacity))
+        look.boxOpacity = number(QStringLiteral("box-opacity"), parser.value(options.boxOpacity), 0, 100);
+    if (parser.isSet(options.margin))
+        look.margin = number(QStringLiteral("margin"), parser.value(options.margin), 0, SubtitleLooks::maxMargin);
+    return look;
+}
+
 // The one VIDEO of burn and mux.
 QString oneVideo(const QString &command, const QStringList &videos)
 {
@@ -257,6 +301,7 @@ MuxRequest muxRequest(const QCommandLineParser &parser, const Options &options, 
     // A wrong value is named before a missing argument.
     MuxRequest request;
     styleControls(parser, options, request.controls);
+    request.look = lookOptions(parser, options);
     request.overwrite = parser.isSet(options.overwrite);
     if (!parser.isSet(options.subtitles))
         throw UsageError(QStringLiteral("mux needs --subtitles FILE"));
@@ -281,6 +326,7 @@ BurnRequest burnRequest(const QCommandLineParser &parser, const Options &options
     // A wrong value is named before a missing argument.
     BurnRequest request;
     styleControls(parser, options, request.controls);
+    request.look = lookOptions(parser, options);
     if (parser.isSet(options.crf) && parser.isSet(options.matchSource))
         throw UsageError(QStringLiteral("--crf and --match-source: choose one (a quality, or the source's bitrate)"));
     if (parser.isSet(options.crf))
@@ -343,6 +389,18 @@ ConvertRequest convertRequest(const QCommandLineParser &parser, const Options &o
 
 } // namespace
 
+SubtitleLook LookOptions::over(SubtitleLook look) const
+{
+    look.outline_width = outline.value_or(look.outline_width);
+    look.outline_colour = outlineColour.value_or(look.outline_colour);
+    look.shadow_depth = shadow.value_or(look.shadow_depth);
+    look.box = look.box || box;
+    look.box_colour = boxColour.value_or(look.box_colour);
+    look.box_opacity = boxOpacity.value_or(look.box_opacity);
+    look.vertical_margin = margin.value_or(look.vertical_margin);
+    return look;
+}
+
 ControlSnapshot initialControls()
 {
     ControlSnapshot controls;
@@ -368,11 +426,15 @@ QString usage()
         "  orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]\n"
         "                          [--font NAME] [--size 1-50] [--spacing 0-10]\n"
         "                          [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
+        "                          [--outline 0-4] [--outline-colour COLOUR] [--shadow 0-4]\n"
+        "                          [--box] [--box-colour COLOUR] [--box-opacity 0-100] [--margin 0-200]\n"
         "                          [--crf 0-51 | --match-source] [--preset ultrafast|...|veryslow]\n"
         "                          VIDEO\n"
         "  orvendel-subtitler mux VIDEO --subtitles FILE --output OUT [--overwrite]\n"
         "                         [--font NAME] [--size 1-50] [--spacing 0-10]\n"
         "                         [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
+        "                         [--outline 0-4] [--outline-colour COLOUR] [--shadow 0-4]\n"
+        "                         [--box] [--box-colour COLOUR] [--box-opacity 0-100] [--margin 0-200]\n"
         "  orvendel-subtitler convert INPUT OUTPUT [--overwrite]\n"
         "                             [--replace-list FILE] [--script NAME] [--shift SECONDS]\n"
         "  orvendel-subtitler --help | --version\n"
@@ -394,6 +456,13 @@ QString usage()
         "burn      burns the subtitles of FILE (.srt, .ass, .ssa or .vtt) into a copy of VIDEO,\n"
         "          by default VIDEO.subtitled.mp4 beside it. Style defaults: --font Arial\n"
         "          --size 15 --spacing 0 --colour black --position bottom --mode karaoke.\n"
+        "          The look of the settings file (更多样式… in the window; by default a\n"
+        "          1-pixel white outline, no shadow, no box, 10 pixels from the edge) with\n"
+        "          the options over it: --outline and --outline-colour the outline's width\n"
+        "          and colour, --shadow its depth, --box an opaque box behind the text\n"
+        "          instead of the outline, in --box-colour at --box-opacity per cent,\n"
+        "          --margin the distance from the top or bottom edge. A COLOUR is #RRGGBB\n"
+        "          or one of black, white, red, blue, gold, yellow, green, grey.\n"
         "          The copy is 8-bit H.264 with every audio track of VIDEO, at the quality\n"
         "          and speed of the settings video_quality and encoder_speed (23 and medium\n"
         "          by default): --crf sets the quality (0 best and largest, 51 smallest),\n"

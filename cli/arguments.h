@@ -35,6 +35,21 @@ struct GenerateRequest {
     std::optional<QString> script; // an OpenCC conversion over the setting output_script
 };
 
+// --outline N --outline-colour C --shadow N --box --box-colour C
+// --box-opacity P --margin N of burn and mux: each given one over the
+// look of the settings file.
+struct LookOptions {
+    std::optional<int> outline;
+    std::optional<QString> outlineColour; // "#RRGGBB"
+    std::optional<int> shadow;
+    bool box = false;
+    std::optional<QString> boxColour;
+    std::optional<int> boxOpacity;
+    std::optional<int> margin;
+
+    SubtitleLook over(SubtitleLook look) const;
+};
+
 // The window's controls as they stand when it opens: font Arial, size 15,
 // spacing 0, black, at the bottom, karaoke.
 ControlSnapshot initialControls();
@@ -50,6 +65,7 @@ struct BurnRequest {
     // The style options as the window's controls would hold them (their
     // texts); filename and rows are left empty.
     ControlSnapshot controls = initialControls();
+    LookOptions look; // over the settings' look
     // Over the settings video_quality and encoder_speed; unset: they decide.
     std::optional<int> crf;
     bool matchSource = false;
@@ -64,6 +80,7 @@ struct MuxRequest {
     QString output;     // absolute; ends in .mkv or .mp4 (without case)
     bool overwrite = false;
     ControlSnapshot controls = initialControls(); // the style options, as for burn
+    LookOptions look;
 };
 
 // convert INPUT OUTPUT [--overwrite] [--replace-list FILE] [--script NAME]

@@ -279,7 +279,8 @@ BurnQuality qualityFor(const BurnRequest &request, const AppSettings &settings)
     return quality;
 }
 
-QString burnOne(const BurnRequest &request, const BurnQuality &quality, CommandContext &context)
+QString burnOne(const BurnRequest &request, const BurnQuality &quality, const SubtitleLook &look,
+                CommandContext &context)
 {
     const QString output = request.output.isEmpty() ? defaultOutput(request.video) : request.output;
     // Never over what the run reads, whatever --overwrite says.
@@ -296,6 +297,7 @@ QString burnOne(const BurnRequest &request, const BurnQuality &quality, CommandC
 
     ControlSnapshot snapshot = request.controls;
     snapshot.filename = request.video;
+    snapshot.look = request.look.over(look);
     snapshot.rowlist = importTelling(request.subtitles, context);
     const JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [](const SubtitleRows &) {});
     // The job's own steps: ffmpeg writes beside the output, which appears
@@ -312,7 +314,7 @@ int runBurn(const BurnRequest &request, const AppSettings &settings, CommandCont
 {
     const BurnQuality quality = qualityFor(request, settings);
     const bool burned = runOne(context, request.givenVideo.isEmpty() ? request.video : request.givenVideo,
-                               [&] { return burnOne(request, quality, context); });
+                               [&] { return burnOne(request, quality, settings.look, context); });
     if (context.stop.stop_requested())
         return ExitStatus::interrupted;
     return burned ? ExitStatus::done : ExitStatus::failed;
@@ -320,7 +322,7 @@ int runBurn(const BurnRequest &request, const AppSettings &settings, CommandCont
 
 namespace {
 
-QString muxOne(const MuxRequest &request, const MuxSetup &setup, CommandContext &context)
+QString muxOne(const MuxRequest &request, const MuxSetup &setup, const SubtitleLook &look, CommandContext &context)
 {
     // Never over what the run reads, whatever --overwrite says.
     refuse(checkOutput(request.output, {{request.video, request.subtitles}, false, request.overwrite}),
@@ -336,6 +338,7 @@ QString muxOne(const MuxRequest &request, const MuxSetup &setup, CommandContext 
 
     ControlSnapshot snapshot = request.controls;
     snapshot.filename = request.video;
+    snapshot.look = request.look.over(look);
     snapshot.rowlist = importTelling(request.subtitles, context);
     const JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [](const SubtitleRows &) {});
     const MuxResult result = MuxJob(context.transcoder, setup).mux(snapshot, request.output, outlet);
@@ -351,7 +354,7 @@ int runMux(const MuxRequest &request, const AppSettings &settings, CommandContex
 {
     const MuxSetup setup = muxsetup(settings);
     const bool muxed = runOne(context, request.givenVideo.isEmpty() ? request.video : request.givenVideo,
-                              [&] { return muxOne(request, setup, context); });
+                              [&] { return muxOne(request, setup, settings.look, context); });
     if (context.stop.stop_requested())
         return ExitStatus::interrupted;
     return muxed ? ExitStatus::done : ExitStatus::failed;

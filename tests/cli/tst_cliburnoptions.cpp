@@ -1,7 +1,9 @@
-// burn's encoder options from the built program: the settings
+// burn's encoder and look options from the built program: the settings
 // video_quality and encoder_speed and the options --crf, --preset and
 // --match-source reach ffmpeg (seen through a stand-in that keeps its
-// arguments), nothing of them when nobody chose.
+// arguments), nothing of them when nobody chose; the settings' look and
+// --outline, --shadow, --box, --margin and their colours shape the
+// document of burn and of mux.
 
 #include "clisandbox.h"
 #include "jobharness.h"
@@ -45,6 +47,9 @@ private slots:
     void initTestCase();
     void encoderChoices_data();
     void encoderChoices();
+    void lookOptionsStyleTheDocument_data();
+    void lookOptionsStyleTheDocument();
+    void muxKeepsTheLook();
 
 private:
     QTemporaryDir m_fixtures;
@@ -112,6 +117,70 @@ void TestCliBurnOptions::encoderChoices()
     } else {
         QCOMPARE(encoder, expected);
     }
+}
+
+void TestCliBurnOptions::lookOptionsStyleTheDocument_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("tail"); // the style line from its OutlineColour on
+
+    QTest::newRow("the default look") << QByteArray() << QStringList()
+                                      << QStringLiteral("&Hffffff,&Hffffff,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,0");
+    QTest::newRow("the options")
+        << QByteArray() << args({"--outline", "3", "--outline-colour", "black", "--shadow=2", "--margin", "40"})
+        << QStringLiteral("&H000000,&H80000000,0,0,0,0,100,100,0,0,1,3,2,2,10,10,40,0");
+    QTest::newRow("a box") << QByteArray() << args({"--box", "--box-colour", "#0000ff", "--box-opacity", "50"})
+                           << QStringLiteral("&H80FF0000,&H80FF0000,0,0,0,0,100,100,0,0,3,3,0,2,10,10,10,0");
+    QTest::newRow("the settings' look")
+        << QByteArray("outline_width=0\nvertical_margin=0\nbox=true\nbox_opacity=100\nbox_colour=#FFFFFF\n")
+        << QStringList() << QStringLiteral("&HFFFFFF,&HFFFFFF,0,0,0,0,100,100,0,0,3,2,0,2,10,10,0,0");
+    QTest::newRow("options over the settings' look")
+        << QByteArray("outline_width=0\nvertical_margin=0\nshadow_depth=4\n") << args({"--margin", "200", "--outline", "4"})
+        << QStringLiteral("&Hffffff,&H80000000,0,0,0,0,100,100,0,0,1,4,4,2,10,10,200,0");
+}
+
+// The document ffmpeg is handed, kept by a stand-in.
+void TestCliBurnOptions::lookOptionsStyleTheDocument()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, options);
+    QFETCH(QString, tail);
+    clitest::Sandbox box;
+    QVERIFY(box.isValid());
+    QVERIFY(box.writeSettings(QString(), QString(), QString(), settings));
+    QVERIFY(QFile::copy(m_clip, box.path(QStringLiteral("media/clip.mp4"))));
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/talk.srt")), subrip));
+    QTemporaryDir standIn;
+    const QString kept = box.path(QStringLiteral("styled.ass"));
+    QVERIFY(jobtest::writeFakeFfmpeg(standIn.filePath(QStringLiteral("ffmpeg")),
+                                     "cp f-final.ass '" + kept.toUtf8() + "' && printf burned > \"$out\""));
+    const clitest::RunResult result =
+        box.run(QStringList{QStringLiteral("burn"), QStringLiteral("--subtitles"), QStringLiteral("../media/talk.srt")}
+                    + options + QStringList{QStringLiteral("../media/clip.mp4")},
+                standIn.path());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    const QString line = QString::fromUtf8(testsupport::readAll(kept)).split(QLatin1Char('\n')).value(8);
+    QCOMPARE(line, QStringLiteral("Style: ok,Arial,15,&H0,&Hffffff,") + tail);
+}
+
+// mux draws what burn would: the same style line in the Matroska track.
+void TestCliBurnOptions::muxKeepsTheLook()
+{
+    clitest::Sandbox box;
+    QVERIFY(box.isValid());
+    QVERIFY(QFile::copy(m_clip, box.path(QStringLiteral("media/clip.mp4"))));
+    QVERIFY(testsupport::writeAll(box.path(QStringLiteral("media/talk.srt")), subrip));
+    const clitest::RunResult result =
+        box.run(args({"mux", "../media/clip.mp4", "--subtitles", "../media/talk.srt", "--output", "../media/clip.mkv",
+                      "--box", "--box-colour", "grey", "--margin", "30", "--font", "DejaVuSans"}));
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    const testsupport::ProgramResult track = testsupport::runProgram(
+        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                   box.path(QStringLiteral("media/clip.mkv")), QStringLiteral("-map"),
+                                   QStringLiteral("0:s:0"), QStringLiteral("-f"), QStringLiteral("ass"), QStringLiteral("-")});
+    QVERIFY2(track.output.contains("Style: ok,DejaVuSans,15,&H0,&Hffffff,&H808080,&H808080,0,0,0,0,100,100,0,0,3,3,0,2,10,10,30,0"),
+             track.output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliBurnOptions)

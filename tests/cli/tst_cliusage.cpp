@@ -92,6 +92,13 @@ void TestCliUsage::usageErrors_data()
     row("crf and the source's rate", burnWith({"--crf", "18", "--match-source"}), "--match-source");
     row("preset placebo", burnWith({"--preset", "placebo"}), "placebo");
     row("burn's crf given to generate", {"generate", "--crf", "18", "talk.mp4"}, "--crf");
+    row("outline 5", burnWith({"--outline", "5"}), "--outline");
+    row("shadow below 0", burnWith({"--shadow", "-1"}), "--shadow");
+    row("box opacity 101", burnWith({"--box-opacity", "101"}), "--box-opacity");
+    row("margin 201", burnWith({"--margin", "201"}), "--margin");
+    row("an outline colour that does not read", burnWith({"--outline-colour", "pink"}), "pink");
+    row("a box colour of five digits", burnWith({"--box-colour", "#12345"}), "--box-colour");
+    row("burn's box given to generate", {"generate", "--box", "talk.mp4"}, "--box");
     row("mux without an output", {"mux", "talk.mp4", "--subtitles", "talk.srt"}, "--output");
     row("mux without subtitles", {"mux", "talk.mp4", "--output", "a.mkv"}, "--subtitles");
     row("mux into an AVI", {"mux", "talk.mp4", "--subtitles", "talk.srt", "--output", "a.avi"}, "a.avi");
