@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,7 @@ QString failureOf(const std::function<void()> &work)
 } // namespace
 
 Q_DECLARE_METATYPE(BurnQuality)
+Q_DECLARE_METATYPE(realworld::Kind)
 Q_DECLARE_METATYPE(EncodeChoice)
 
 class TestBurnQuality : public QObject {
@@ -66,6 +68,8 @@ private slots:
     void qualityDecidesTheSize();
     void matchingTheSourceKeepsItsSize_data();
     void matchingTheSourceKeepsItsSize();
+    void realWorldShapesWithEachOption_data();
+    void realWorldShapesWithEachOption();
 
 private:
     QTemporaryDir m_fixtures;
@@ -221,6 +225,83 @@ void TestBurnQuality::matchingTheSourceKeepsItsSize()
                                 .arg(QFileInfo(output).size())
                                 .arg(QFileInfo(source).size())));
     }
+}
+
+void TestBurnQuality::realWorldShapesWithEachOption_data()
+{
+    QTest::addColumn<realworld::Kind>("kind");
+    QTest::addColumn<BurnQuality>("quality");
+    QTest::addColumn<bool>("box");
+    QTest::addColumn<QString>("picture"); // the burned video's stream
+
+    const QList<QPair<realworld::Kind, const char *>> kinds = {{realworld::Kind::Hevc10, "10-bit"},
+                                                               {realworld::Kind::OddSize, "odd size"},
+                                                               {realworld::Kind::TwoTracks, "two audio tracks"}};
+    for (const auto &[kind, name] : kinds) {
+        const QString picture = kind == realworld::Kind::OddSize ? QStringLiteral("video h264 yuv420p 162x122")
+                                                                 : QStringLiteral("video h264 yuv420p 160x120");
+        const QString tag = QString::fromUtf8(name);
+        QTest::newRow(qPrintable(tag + QStringLiteral(", quality 30 veryfast")))
+            << kind << BurnQuality{30, false, QStringLiteral("veryfast")} << false << picture;
+        QTest::newRow(qPrintable(tag + QStringLiteral(", the source's rate")))
+            << kind << BurnQuality{23, true, QStringLiteral("ultrafast")} << false << picture;
+        QTest::newRow(qPrintable(tag + QStringLiteral(", a box"))) << kind << BurnQuality{} << true << picture;
+    }
+}
+
+// What users bring, with each choice: still 8-bit H.264 at an even size with
+// every audio track, and the box drawn where the row is.
+void TestBurnQuality::realWorldShapesWithEachOption()
+{
+    QFETCH(realworld::Kind, kind);
+    QFETCH(BurnQuality, quality);
+    QFETCH(bool, box);
+    QFETCH(QString, picture);
+    testsupport::WorkDir dir;
+    const QString source = dir.filePath(kind == realworld::Kind::OddSize ? QStringLiteral("in.webm") : QStringLiteral("in.mkv"));
+    QVERIFY(realworld::make(kind, source, 4));
+    ControlSnapshot snapshot = snapshotFor(source);
+    if (box) {
+        snapshot.look.box = true;
+        snapshot.look.box_colour = QStringLiteral("#0000FF");
+        snapshot.look.vertical_margin = 30;
+    }
+    Transcoder transcoder;
+    jobtest::OutletRecorder recorder;
+    const QString output = dir.filePath(QStringLiteral("out.mp4"));
+    BurnInJob job(transcoder, jobtest::WaitLog().sleeper(), BurnInPace::Prompt, quality);
+    const QString failure = failureOf([&] { job.mergeva(snapshot, output, recorder.outlet()); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QStringList audio;
+    bool flagged = false;
+    const QList<realworld::Stream> before = realworld::streamsOf(source);
+    for (const realworld::Stream &stream : before)
+        flagged = flagged || (stream.type == QLatin1String("audio") && stream.isDefault);
+    for (realworld::Stream stream : before) {
+        if (stream.type != QLatin1String("audio"))
+            continue;
+        stream.codec = QStringLiteral("aac");
+        stream.isDefault = stream.isDefault || !std::exchange(flagged, true);
+        audio << realworld::describe({stream});
+    }
+    QCOMPARE(realworld::describe(realworld::streamsOf(output)), (QStringList{picture} + audio).join(QStringLiteral(" | ")));
+    QCOMPARE(jobtest::decodeProblems(output), QString());
+
+    // Blue where the source was not: the box, at the bottom.
+    const QImage original = jobtest::frameAt(source, 1.5, dir.filePath(QStringLiteral("a.png")));
+    const QImage burned = jobtest::frameAt(output, 1.5, dir.filePath(QStringLiteral("b.png")));
+    QVERIFY(!original.isNull() && !burned.isNull());
+    const auto isBlue = [](QRgb p) { return qBlue(p) > 170 && qRed(p) < 90 && qGreen(p) < 90; };
+    int newBlue = 0;
+    for (int y = 0; y < original.height(); ++y)
+        for (int x = 0; x < original.width(); ++x)
+            newBlue += isBlue(burned.pixel(x, y)) && !isBlue(original.pixel(x, y)) && y >= original.height() / 2 ? 1 : 0;
+    // (A lossy source and its re-encoding differ a little at the edges.)
+    if (box)
+        QVERIFY2(newBlue > 500, qPrintable(QStringLiteral("%1 new blue pixels").arg(newBlue)));
+    else
+        QVERIFY2(newBlue < 250, qPrintable(QStringLiteral("%1 new blue pixels").arg(newBlue)));
 }
 
 QTEST_GUILESS_MAIN(TestBurnQuality)
