@@ -1,10 +1,10 @@
 #include "arguments.h"
 
 #include "chinesescript.h"
+#include "settings.h"
 #include "subtitlefile.h"
 #include "subtitleserror.h"
 #include "timeshift.h"
-#include "settings.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
