@@ -157,7 +157,7 @@ void TestWindowMux::cancelKeepsTheEarlierFile()
 
     muxAction(*window)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialPath(output)).size() > 0, kPatience);
-    window->actionCancel->trigger();
+    window->findChild<QAction *>(QStringLiteral("actionCancel"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(muxAction(*window)->isEnabled(), kPatience);
     QCOMPARE(testsupport::readAll(output), QByteArray("earlier"));
     QVERIFY(!QFileInfo::exists(partialPath(output)));
