@@ -90,7 +90,7 @@ WindowActions WindowActions::create(QWidget *window, QTableView *table, QProgres
     a.setEnd = makeaction(window, QStringLiteral("设为结束时间"), QKeySequence(QStringLiteral("Ctrl+]")),
                           QStringLiteral("actionSetEnd"));
 
-    a.mux = makeaction(window, QStringLiteral("封装字幕"), QKeySequence(QStringLiteral("Ctrl+M")), QStringLiteral("actionMux"));
+    a.mux = makeaction(window, QStringLiteral("封装字幕"), QKeySequence(QStringLiteral("Ctrl+Shift+M")), QStringLiteral("actionMux"));
     a.moreStyles = makeaction(window, QStringLiteral("更多样式…"), QKeySequence(QStringLiteral("Ctrl+T")),
                               QStringLiteral("actionMoreStyles"));
 

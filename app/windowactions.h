@@ -36,7 +36,7 @@ struct WindowActions {
     QAction *toSimplified = nullptr;     // 转为简体 (t2s), the same
     QList<QAction *> scriptChoices;      // each OpenCC conversion by name, its data()
     QAction *shiftTimes = nullptr;       // 平移时间…
-    // 封装字幕 Ctrl+M: the table into a copy of the video as a subtitle
+    // 封装字幕 Ctrl+Shift+M: the table into a copy of the video as a subtitle
     // track, not re-encoded; its handler is the window's job start.
     QAction *mux = nullptr;
     QAction *moreStyles = nullptr; // 更多样式… Ctrl+T: outline, shadow, box, margin
