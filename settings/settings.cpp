@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTextCodec>
 
@@ -23,6 +24,17 @@ const auto kNormalizeLoudness = QStringLiteral("normalize_loudness");
 const auto kSubtitleTiming = QStringLiteral("subtitle_timing");
 const auto kReplaceList = QStringLiteral("replace_list");
 const auto kOutputScript = QStringLiteral("output_script");
+const auto kMaxLineCharacters = QStringLiteral("max_line_characters");
+const auto kPunctuation = QStringLiteral("punctuation");
+const auto kMaxCharactersPerSecond = QStringLiteral("max_characters_per_second");
+const auto kMinDuration = QStringLiteral("min_duration");
+const auto kMaxDuration = QStringLiteral("max_duration");
+const auto kMinGap = QStringLiteral("min_gap");
+
+// What a limit may be; outside it a row could never be read, or every row
+// would be marked.
+constexpr int fewestLineCharacters = 8;
+constexpr int mostLineCharacters = 40;
 
 QByteArray defaultFileText()
 {
@@ -35,6 +47,9 @@ QByteArray defaultFileText()
     text += "; subtitle_timing: seconds (whole seconds, with blank rows between) or precise (to 1/100 s).\n";
     text += "; replace_list: a file of 错词=>正词 lines applied to the recognised texts.\n";
     text += "; output_script: empty, or s2t, t2s, s2tw, tw2s, s2hk, hk2s, s2twp or tw2sp (OpenCC).\n";
+    text += "; max_line_characters: the longest line of a row, 8 to 40 characters.\n";
+    text += "; punctuation: what a row shows of the full-width comma and full stop: spaces, keep or remove.\n";
+    text += "; max_characters_per_second, min_duration, max_duration, min_gap (seconds): the reading limits.\n";
     text += "[General]\n";
     text += kFontDirectory.toUtf8() + '=' + d.font_directory.toUtf8() + '\n';
     text += kHomePageUrl.toUtf8() + '=' + d.home_page_url.toUtf8() + '\n';
@@ -45,6 +60,12 @@ QByteArray defaultFileText()
     text += kSubtitleTiming.toUtf8() + '=' + (d.precise_timing ? "precise" : "seconds") + '\n';
     text += kReplaceList.toUtf8() + '=' + d.replace_list.toUtf8() + '\n';
     text += kOutputScript.toUtf8() + '=' + d.output_script.toUtf8() + '\n';
+    text += kMaxLineCharacters.toUtf8() + '=' + QByteArray::number(d.max_line_characters) + '\n';
+    text += kPunctuation.toUtf8() + '=' + d.punctuation.toUtf8() + '\n';
+    text += kMaxCharactersPerSecond.toUtf8() + '=' + QByteArray::number(d.max_characters_per_second, 'g', 6) + '\n';
+    text += kMinDuration.toUtf8() + '=' + QByteArray::number(d.min_duration, 'g', 6) + '\n';
+    text += kMaxDuration.toUtf8() + '=' + QByteArray::number(d.max_duration, 'g', 6) + '\n';
+    text += kMinGap.toUtf8() + '=' + QByteArray::number(d.min_gap, 'g', 6) + '\n';
     return text;
 }
 
@@ -66,6 +87,10 @@ QStringList credentialEntries(const QString &value);
 bool switchValue(const QString &value, const QString &key, const QString &path, int line);
 bool preciseTiming(const QString &value, const QString &key, const QString &path, int line);
 QString outputScript(const QString &value, const QString &key, const QString &path, int line);
+int wholeNumber(const Value &v, int lowest, int highest);
+double seconds(const Value &v, double lowest, double highest, const char *unit);
+QString punctuationWord(const Value &v);
+[[noreturn]] void fail(const QString &path, int line, const QString &what);
 
 const QList<Key> &keys()
 {
@@ -82,6 +107,30 @@ const QList<Key> &keys()
         {kReplaceList, [](AppSettings &s, const Value &v) { s.replace_list = v.text; }},
         {kOutputScript,
          [](AppSettings &s, const Value &v) { s.output_script = outputScript(v.text, v.key, v.path, v.line); }},
+        {kMaxLineCharacters,
+         [](AppSettings &s, const Value &v) {
+             s.max_line_characters = wholeNumber(v, fewestLineCharacters, mostLineCharacters);
+         }},
+        {kPunctuation, [](AppSettings &s, const Value &v) { s.punctuation = punctuationWord(v); }},
+        {kMaxCharactersPerSecond,
+         [](AppSettings &s, const Value &v) { s.max_characters_per_second = seconds(v, 1, 100, "characters per second"); }},
+        {kMinDuration,
+         [](AppSettings &s, const Value &v) {
+             s.min_duration = seconds(v, 0, 10, "seconds");
+             if (s.min_duration >= s.max_duration)
+                 fail(v.path, v.line, QStringLiteral("min_duration (%1) must be shorter than max_duration (%2)")
+                                          .arg(s.min_duration)
+                                          .arg(s.max_duration));
+         }},
+        {kMaxDuration,
+         [](AppSettings &s, const Value &v) {
+             s.max_duration = seconds(v, 1, 60, "seconds");
+             if (s.max_duration <= s.min_duration)
+                 fail(v.path, v.line, QStringLiteral("max_duration (%1) must be longer than min_duration (%2)")
+                                          .arg(s.max_duration)
+                                          .arg(s.min_duration));
+         }},
+        {kMinGap, [](AppSettings &s, const Value &v) { s.min_gap = seconds(v, 0, 5, "seconds"); }},
     };
     return table;
 }
@@ -137,6 +186,37 @@ QString outputScript(const QString &value, const QString &key, const QString &pa
     if (value.isEmpty() || outputScripts().contains(value))
         return value;
     fail(path, line, QStringLiteral("%1 is empty or one of %2").arg(key, outputScripts().join(QStringLiteral(", "))));
+}
+
+// A whole number within the range, in plain digits.
+int wholeNumber(const Value &v, int lowest, int highest)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const int value = digits.match(v.text).hasMatch() ? v.text.toInt() : -1;
+    if (value < lowest || value > highest)
+        fail(v.path, v.line, QStringLiteral("%1 is a whole number from %2 to %3").arg(v.key).arg(lowest).arg(highest));
+    return value;
+}
+
+// A decimal number within the range (0.8, 7, 12.5), in plain digits.
+double seconds(const Value &v, double lowest, double highest, const char *unit)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,6})?$"));
+    const double value = decimal.match(v.text).hasMatch() ? v.text.toDouble() : -1;
+    if (value < lowest || value > highest)
+        fail(v.path, v.line, QStringLiteral("%1 is a number of %2 from %3 to %4")
+                                 .arg(v.key, QString::fromLatin1(unit))
+                                 .arg(lowest)
+                                 .arg(highest));
+    return value;
+}
+
+QString punctuationWord(const Value &v)
+{
+    for (const char *word : {"spaces", "keep", "remove"})
+        if (v.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(word);
+    fail(v.path, v.line, QStringLiteral("%1 is spaces, keep or remove").arg(v.key));
 }
 
 QStringList credentialEntries(const QString &value)

@@ -16,6 +16,15 @@ struct AppSettings {
     bool precise_timing = false;     // subtitle_timing=precise: rows to the hundredth of a second, no gap rows
     QString replace_list;  // a replace list applied to the recognised texts; empty: none
     QString output_script; // an OpenCC conversion of the recognised texts (s2t, s2twp, ...); empty: none
+    // The reading limits rows are cut to and checked against (8 to 40
+    // characters; seconds, or characters per second), and what a row shows
+    // of the full-width comma and full stop: spaces, keep or remove.
+    int max_line_characters = 16;
+    QString punctuation = QStringLiteral("spaces");
+    double max_characters_per_second = 9;
+    double min_duration = 0.8;
+    double max_duration = 7;
+    double min_gap = 0.08;
 
     // What the file holds that the program does not read (a mistyped key),
     // one line each naming the file, the line and the keys it knows.

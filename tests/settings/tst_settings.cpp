@@ -35,6 +35,7 @@ private slots:
     void outputScriptIsAConversion();
     void subtitleTimingIsSecondsOrPrecise_data();
     void subtitleTimingIsSecondsOrPrecise();
+    void readingLimitsAreRead();
 };
 
 void SettingsTest::cleanup()
@@ -82,8 +83,12 @@ void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
     QStringList keys = raw.allKeys();
     keys.sort();
     QCOMPARE(keys, (QStringList{"asr_ca_file", "asr_credentials", "asr_host", "font_directory", "home_page_url",
-                                "normalize_loudness", "output_script", "replace_list", "subtitle_timing"}));
+                                "max_characters_per_second", "max_duration", "max_line_characters", "min_duration",
+                                "min_gap", "normalize_loudness", "output_script", "punctuation", "replace_list",
+                                "subtitle_timing"}));
     QVERIFY(testsupport::readAll(path).contains("\nsubtitle_timing=seconds\n"));
+    QVERIFY(testsupport::readAll(path).contains("\nmax_line_characters=16\npunctuation=spaces\nmax_characters_per_second=9\n"
+                                                "min_duration=0.8\nmax_duration=7\nmin_gap=0.08\n"));
 
     const AppSettings d = Settings::defaults();
     QCOMPARE(loaded.font_directory, d.font_directory);
@@ -95,6 +100,12 @@ void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
     QCOMPARE(loaded.precise_timing, false);
     QCOMPARE(loaded.replace_list, QString());
     QCOMPARE(loaded.output_script, QString());
+    QCOMPARE(loaded.max_line_characters, 16);
+    QCOMPARE(loaded.punctuation, QStringLiteral("spaces"));
+    QCOMPARE(loaded.max_characters_per_second, 9.0);
+    QCOMPARE(loaded.min_duration, 0.8);
+    QCOMPARE(loaded.max_duration, 7.0);
+    QCOMPARE(loaded.min_gap, 0.08);
 }
 
 void SettingsTest::existingFileIsNotRewritten()
@@ -362,6 +373,30 @@ void SettingsTest::badFilesFailWithTheLine_data()
         << QByteArray("[General]\noutput_script=traditional\n")
         << ", line 2: output_script is empty or one of s2t, t2s, s2tw, tw2s, s2hk, hk2s, s2twp, tw2sp";
     QTest::newRow("output_script in capitals") << QByteArray("output_script=S2T\n") << ", line 1: output_script is empty or one of";
+    QTest::newRow("max_line_characters below 8")
+        << QByteArray("[General]\nmax_line_characters=7\n") << ", line 2: max_line_characters is a whole number from 8 to 40";
+    QTest::newRow("max_line_characters above 40")
+        << QByteArray("max_line_characters=41\n") << ", line 1: max_line_characters is a whole number from 8 to 40";
+    QTest::newRow("max_line_characters 0") << QByteArray("max_line_characters=0\n")
+                                           << ", line 1: max_line_characters is a whole number from 8 to 40";
+    QTest::newRow("max_line_characters not a number")
+        << QByteArray("max_line_characters=16 chars\n") << ", line 1: max_line_characters is a whole number from 8 to 40";
+    QTest::newRow("punctuation of another kind")
+        << QByteArray("asr_host=a\npunctuation=commas\n") << ", line 2: punctuation is spaces, keep or remove";
+    QTest::newRow("max_characters_per_second 0")
+        << QByteArray("max_characters_per_second=0\n")
+        << ", line 1: max_characters_per_second is a number of characters per second from 1 to 100";
+    QTest::newRow("min_duration negative") << QByteArray("min_duration=-0.5\n")
+                                           << ", line 1: min_duration is a number of seconds from 0 to 10";
+    QTest::newRow("max_duration with a unit") << QByteArray("max_duration=7s\n")
+                                              << ", line 1: max_duration is a number of seconds from 1 to 60";
+    QTest::newRow("min_gap too long") << QByteArray("min_gap=9\n") << ", line 1: min_gap is a number of seconds from 0 to 5";
+    QTest::newRow("min_duration past max_duration")
+        << QByteArray("max_duration=3\nmin_duration=4\n") << ", line 2: min_duration (4) must be shorter than max_duration (3)";
+    QTest::newRow("max_duration under the default min_duration")
+        << QByteArray("\nmax_duration=0.5\n") << ", line 2: max_duration is a number of seconds from 1 to 60";
+    QTest::newRow("max_duration under min_duration")
+        << QByteArray("min_duration=5\nmax_duration=4\n") << ", line 2: max_duration (4) must be longer than min_duration (5)";
     QTest::newRow("a file of 2 MB") << QByteArray(";" + QByteArray(2 * 1024 * 1024, 'x') + "\n") << " is larger than 1048576 bytes";
 }
 
@@ -427,6 +462,20 @@ void SettingsTest::outputScriptIsAConversion()
     for (const QString &name : Settings::outputScripts())
         QCOMPARE(Settings::parse("output_script = " + name.toUtf8() + " \n", QStringLiteral("s.ini")).output_script, name);
     QCOMPARE(Settings::outputScripts().size(), 8);
+}
+
+void SettingsTest::readingLimitsAreRead()
+{
+    const AppSettings s = Settings::parse("[General]\nmax_line_characters=40\npunctuation=KEEP\nmax_characters_per_second=12.5\n"
+                                          "min_duration=0\nmax_duration=60\nmin_gap=0.125\n",
+                                          QStringLiteral("s.ini"));
+    QCOMPARE(s.max_line_characters, 40);
+    QCOMPARE(s.punctuation, QStringLiteral("keep"));
+    QCOMPARE(s.max_characters_per_second, 12.5);
+    QCOMPARE(s.min_duration, 0.0);
+    QCOMPARE(s.max_duration, 60.0);
+    QCOMPARE(s.min_gap, 0.125);
+    QCOMPARE(Settings::parse("max_line_characters = 8 \npunctuation=remove\n", QStringLiteral("s.ini")).max_line_characters, 8);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)
