@@ -1,6 +1,7 @@
 #include "arguments.h"
 
 #include "chinesescript.h"
+#include "linecut.h"
 #include "subtitlefile.h"
 #include "subtitleserror.h"
 #include "timeshift.h"
@@ -141,17 +142,19 @@ struct Options {
     QCommandLineOption replaceList{QStringLiteral("replace-list"), QString(), QStringLiteral("FILE")};
     QCommandLineOption script{QStringLiteral("script"), QString(), QStringLiteral("NAME")};
     QCommandLineOption shift{QStringLiteral("shift"), QString(), QStringLiteral("SECONDS")};
+    QCommandLineOption maxLineCharacters{QStringLiteral("max-line-characters"), QString(), QStringLiteral("N")};
 
     QList<QCommandLineOption> all() const
     {
         return {help,     version, format,  outputDir, overwrite, subtitles,  output,
                 font,     size,    spacing, colour,    position,  mode,       audioTrack,
-                normalizeLoudness, timing, replaceList, script, shift};
+                normalizeLoudness, timing, replaceList, script, shift, maxLineCharacters};
     }
     QList<QCommandLineOption> of(const QString &command) const
     {
         if (command == generateCommand)
-            return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing, replaceList, script};
+            return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing, replaceList, script,
+                    maxLineCharacters};
         if (command == convertCommand)
             return {help, overwrite, replaceList, script, shift};
         return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode};
@@ -203,6 +206,9 @@ GenerateRequest generateRequest(const QCommandLineParser &parser, const Options 
         request.replaceList = absolute(nonEmpty(QStringLiteral("replace-list"), parser.value(options.replaceList)), current);
     if (parser.isSet(options.script))
         request.script = scriptName(parser.value(options.script));
+    if (parser.isSet(options.maxLineCharacters))
+        request.maxLineCharacters = number(QStringLiteral("max-line-characters"), parser.value(options.maxLineCharacters),
+                                           fewestLineCharacters, mostLineCharacters);
 
     if (videos.isEmpty())
         throw UsageError(QStringLiteral("generate needs at least one VIDEO"));
@@ -301,7 +307,7 @@ QString usage()
     return QStringLiteral(
         "Usage:\n"
         "  orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]\n"
-        "                              [--audio-track N] [--normalize-loudness]\n"
+        "                              [--audio-track N] [--normalize-loudness] [--max-line-characters N]\n"
         "                              [--timing seconds|precise] VIDEO...\n"
         "                              [--replace-list FILE] [--script NAME]\n"
         "  orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]\n"
@@ -321,11 +327,13 @@ QString usage()
         "          quiet recording first. --timing precise times each subtitle to 1/100 s\n"
         "          as its speech is heard (no blank rows between); --timing seconds cuts the\n"
         "          times to whole seconds, with blank rows in the pauses. Without it the\n"
-        "          setting subtitle_timing decides (seconds by default). --replace-list\n"
-        "          corrects the recognised texts with the rules of FILE (over the setting\n"
-        "          replace_list); --script converts them between Simplified and Traditional\n"
-        "          Chinese after that (over the setting output_script). A video without\n"
-        "          speech gets no file.\n"
+        "          setting subtitle_timing decides (seconds by default). With precise\n"
+        "          times a text longer than --max-line-characters N (8 to 40; the setting\n"
+        "          max_line_characters, 16 by default) is cut into rows where its sense\n"
+        "          and its speech break. --replace-list corrects the recognised texts with\n"
+        "          the rules of FILE (over the setting replace_list); --script converts\n"
+        "          them between Simplified and Traditional Chinese after that (over the\n"
+        "          setting output_script). A video without speech gets no file.\n"
         "burn      burns the subtitles of FILE (.srt, .ass, .ssa or .vtt) into a copy of VIDEO,\n"
         "          by default VIDEO.subtitled.mp4 beside it. Style defaults: --font Arial\n"
         "          --size 15 --spacing 0 --colour black --position bottom --mode karaoke.\n"

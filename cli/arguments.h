@@ -20,7 +20,7 @@ public:
 
 // generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]
 //          [--audio-track N] [--normalize-loudness] [--timing seconds|precise]
-//          [--replace-list FILE] [--script NAME] VIDEO...
+//          [--replace-list FILE] [--script NAME] [--max-line-characters N] VIDEO...
 struct GenerateRequest {
     QStringList videos; // absolute, in the order given
     QStringList given;  // the same videos as they were typed, for the lines
@@ -33,6 +33,7 @@ struct GenerateRequest {
     std::optional<SubtitleTiming> timing; // over the setting subtitle_timing; unset: the setting decides
     QString replaceList; // absolute; over the setting replace_list; empty: the setting decides
     std::optional<QString> script; // an OpenCC conversion over the setting output_script
+    std::optional<int> maxLineCharacters; // over the setting max_line_characters (8 to 40)
 };
 
 // The window's controls as they stand when it opens: font Arial, size 15,

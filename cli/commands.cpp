@@ -143,7 +143,7 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
             notice(text);
     };
     const GenerationResult result = GenerationJob(context.transcoder, setup.recognition, stoppableSleeper(outlet.cancel),
-                                                  setup.sound, setup.timing, setup.corrections)
+                                                  setup.sound, setup.timing, setup.corrections, setup.lines)
                                         .producttextmain(snapshot, outlet);
     if (!result.speech)
         return QStringLiteral("%1 (no speech found%2); nothing written")
@@ -174,6 +174,7 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
     setup.sound.audio_track = request.audioTrack;
     setup.sound.normalize_loudness = setup.sound.normalize_loudness || request.normalizeLoudness;
     setup.timing = request.timing.value_or(setup.timing);
+    setup.lines.maxLineCharacters = request.maxLineCharacters.value_or(setup.lines.maxLineCharacters);
     if (!request.replaceList.isEmpty())
         setup.corrections.replace_list = request.replaceList;
     if (request.script)

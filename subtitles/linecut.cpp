@@ -199,7 +199,7 @@ CutPlace cutplace(const ClassedText &text, int at)
         --k;
     }
     if (k < 0)
-        return CutPlace::Never;
+        return CutPlace::Poor; // nothing but closing marks before: an odd place, still a place
     // Marks and closing quotes belong to the text before them, an opening
     // quote to the text after it.
     if ((text.is(at, F::Punct) && !text.is(at, F::Opening)) || text.is(at - 1, F::Opening))

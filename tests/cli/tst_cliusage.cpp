@@ -86,6 +86,11 @@ void TestCliUsage::usageErrors_data()
     row("timing exact", {"generate", "--timing", "exact", "talk.mp4"}, "exact");
     row("timing in capitals", {"generate", "--timing=PRECISE", "talk.mp4"}, "PRECISE");
     row("generate's timing given to burn", burnWith({"--timing", "precise"}), "--timing");
+    row("max line characters 0", {"generate", "--max-line-characters", "0", "talk.mp4"}, "--max-line-characters");
+    row("max line characters 7", {"generate", "--max-line-characters=7", "talk.mp4"}, "--max-line-characters");
+    row("max line characters 41", {"generate", "--max-line-characters", "41", "talk.mp4"}, "--max-line-characters");
+    row("max line characters not a number", {"generate", "--max-line-characters", "many", "talk.mp4"},
+        "--max-line-characters");
     row("convert with one file", {"convert", "talk.srt"}, "OUTPUT");
     row("convert with three files", {"convert", "a.srt", "b.srt", "c.srt"}, "3 files");
     row("convert to another kind of file", {"convert", "talk.srt", "talk.sub"}, "talk.sub");
@@ -188,6 +193,9 @@ void TestCliUsage::unreadableSettingsFailTheRun_data()
         << QStringLiteral("asr_credentials");
     QTest::newRow("subtitle_timing neither seconds nor precise")
         << QByteArray("[General]\nsubtitle_timing=exact\n") << QStringLiteral("line 2: subtitle_timing");
+    QTest::newRow("max_line_characters out of range")
+        << QByteArray("[General]\nmax_line_characters=7\n") << QStringLiteral("line 2: max_line_characters");
+    QTest::newRow("min_gap out of range") << QByteArray("min_gap=-1\n") << QStringLiteral("line 1: min_gap");
 }
 
 // The settings are read and checked before any work; the message names the

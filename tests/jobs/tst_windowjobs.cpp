@@ -431,11 +431,14 @@ void TestWindowJobs::preciseTimingFromTheSettings()
 
     const QList<double> times = jobtest::segmentTimes(Workspace::wavname(m_talk.video));
     QCOMPARE(times.size(), 6);
+    // Each text on one row, its comma a space, its last mark gone.
+    const QStringList shownPrecise = {QStringLiteral("大家好"), QStringLiteral("今天我们来聊聊字幕 怎么做"),
+                                      QStringLiteral("谢谢 再见")};
     const jobtest::GeneratedDocument generated =
-        jobtest::expectedPreciseGeneration(times, shown, window.comboBox_1->currentText(), 0, true);
+        jobtest::expectedPreciseGeneration(times, shownPrecise, window.comboBox_1->currentText(), 0, true);
     QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), generated.document);
     QCOMPARE(tableRows(window.tableWidget), generated.rows);
-    QCOMPARE(generated.rows.size(), 4);
+    QCOMPARE(generated.rows.size(), 3);
 }
 
 // 生成字幕 with replace_list and output_script: the table gets the corrected
