@@ -18,6 +18,7 @@ namespace {
 const QString generateCommand = QStringLiteral("generate");
 const QString burnCommand = QStringLiteral("burn");
 const QString convertCommand = QStringLiteral("convert");
+const QString checkCommand = QStringLiteral("check");
 
 // The word the user typed for each choice, and the text the window's list
 // holds for it.
@@ -95,6 +96,19 @@ QString scriptName(const QString &value)
     return value;
 }
 
+// A decimal number in plain digits (0.8, 12.5).
+double decimal(const QString &option, const QString &value, double lowest, double highest)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,6})?$"));
+    const double parsed = digits.match(value).hasMatch() ? value.toDouble() : -1;
+    if (parsed < lowest || parsed > highest)
+        throw UsageError(QStringLiteral("--%1 \"%2\": give a number from %3 to %4")
+                             .arg(option, value)
+                             .arg(lowest)
+                             .arg(highest));
+    return parsed;
+}
+
 QString nonEmpty(const QString &option, const QString &value)
 {
     if (value.isEmpty())
@@ -143,12 +157,18 @@ struct Options {
     QCommandLineOption script{QStringLiteral("script"), QString(), QStringLiteral("NAME")};
     QCommandLineOption shift{QStringLiteral("shift"), QString(), QStringLiteral("SECONDS")};
     QCommandLineOption maxLineCharacters{QStringLiteral("max-line-characters"), QString(), QStringLiteral("N")};
+    QCommandLineOption tidy{QStringLiteral("tidy")};
+    QCommandLineOption maxCharactersPerSecond{QStringLiteral("max-characters-per-second"), QString(), QStringLiteral("X")};
+    QCommandLineOption minDuration{QStringLiteral("min-duration"), QString(), QStringLiteral("S")};
+    QCommandLineOption maxDuration{QStringLiteral("max-duration"), QString(), QStringLiteral("S")};
+    QCommandLineOption minGap{QStringLiteral("min-gap"), QString(), QStringLiteral("S")};
 
     QList<QCommandLineOption> all() const
     {
         return {help,     version, format,  outputDir, overwrite, subtitles,  output,
                 font,     size,    spacing, colour,    position,  mode,       audioTrack,
-                normalizeLoudness, timing, replaceList, script, shift, maxLineCharacters};
+                normalizeLoudness, timing, replaceList, script, shift, maxLineCharacters, tidy,
+                maxCharactersPerSecond, minDuration, maxDuration, minGap};
     }
     QList<QCommandLineOption> of(const QString &command) const
     {
@@ -156,7 +176,9 @@ struct Options {
             return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing, replaceList, script,
                     maxLineCharacters};
         if (command == convertCommand)
-            return {help, overwrite, replaceList, script, shift};
+            return {help, overwrite, replaceList, script, shift, tidy};
+        if (command == checkCommand)
+            return {help, maxLineCharacters, maxCharactersPerSecond, minDuration, maxDuration, minGap};
         return {help, subtitles, output, overwrite, font, size, spacing, colour, position, mode};
     }
 };
@@ -283,6 +305,37 @@ ConvertRequest convertRequest(const QCommandLineParser &parser, const Options &o
             throw UsageError(QStringLiteral("--shift: %1").arg(QString::fromUtf8(error.what())));
         }
     }
+    request.tidy = parser.isSet(options.tidy);
+    return request;
+}
+
+CheckRequest checkRequest(const QCommandLineParser &parser, const Options &options, const QStringList &files,
+                          const QDir &current)
+{
+    CheckRequest request;
+    if (parser.isSet(options.maxLineCharacters))
+        request.maxLineCharacters = number(QStringLiteral("max-line-characters"), parser.value(options.maxLineCharacters),
+                                           fewestLineCharacters, mostLineCharacters);
+    if (parser.isSet(options.maxCharactersPerSecond))
+        request.maxCharactersPerSecond = decimal(QStringLiteral("max-characters-per-second"),
+                                                 parser.value(options.maxCharactersPerSecond), 1, 100);
+    if (parser.isSet(options.minDuration))
+        request.minDuration = decimal(QStringLiteral("min-duration"), parser.value(options.minDuration), 0, 10);
+    if (parser.isSet(options.maxDuration))
+        request.maxDuration = decimal(QStringLiteral("max-duration"), parser.value(options.maxDuration), 1, 60);
+    if (parser.isSet(options.minGap))
+        request.minGap = decimal(QStringLiteral("min-gap"), parser.value(options.minGap), 0, 5);
+    if (request.minDuration && request.maxDuration && *request.minDuration >= *request.maxDuration)
+        throw UsageError(QStringLiteral("--min-duration %1 is not shorter than --max-duration %2")
+                             .arg(*request.minDuration)
+                             .arg(*request.maxDuration));
+    if (files.size() != 1)
+        throw UsageError(files.isEmpty() ? QStringLiteral("check needs a FILE")
+                                         : QStringLiteral("check takes one FILE, not %1").arg(files.size()));
+    if (files.first().isEmpty())
+        throw UsageError(QStringLiteral("an empty file name"));
+    request.file = absolute(files.first(), current);
+    request.given = files.first();
     return request;
 }
 
@@ -315,7 +368,9 @@ QString usage()
         "                          [--colour black|red|blue|gold] [--position bottom|top] [--mode karaoke|plain]\n"
         "                          VIDEO\n"
         "  orvendel-subtitler convert INPUT OUTPUT [--overwrite]\n"
-        "                             [--replace-list FILE] [--script NAME] [--shift SECONDS]\n"
+        "                             [--replace-list FILE] [--script NAME] [--shift SECONDS] [--tidy]\n"
+        "  orvendel-subtitler check FILE [--max-line-characters N] [--max-characters-per-second X]\n"
+        "                            [--min-duration S] [--max-duration S] [--min-gap S]\n"
         "  orvendel-subtitler --help | --version\n"
         "  orvendel-subtitler                  (no arguments: open the window)\n"
         "\n"
@@ -344,6 +399,11 @@ QString usage()
         "          --replace-list corrects the texts with the rules of FILE, then --script\n"
         "          converts them; --shift moves every row by SECONDS (to 1/100 s; -1.5 is\n"
         "          earlier), refused whole if a row would start before 0. Never over INPUT.\n"
+        "          --tidy applies the reading limits of the settings last (整理字幕): long\n"
+        "          rows cut, short ones held on or merged, gaps opened, overlaps ended; what\n"
+        "          it did is said on the standard error stream.\n"
+        "check     reads the subtitles of FILE and prints a line for each row that\n"
+        "          breaks a reading limit (the settings', or the options'), then a count.\n"
         "\n"
         "--script NAME is an OpenCC conversion: s2t (Simplified to Traditional), t2s,\n"
         "s2tw and tw2s (Taiwan), s2hk and hk2s (Hong Kong), s2twp and tw2sp (Taiwan with\n"
@@ -361,7 +421,7 @@ QString usage()
         "to the standard error stream. Ctrl+C stops the work and removes what it left.\n"
         "\n"
         "Exit status: 0 every video (or file) done, 1 some video or file failed, 2 wrong usage,\n"
-        "130 interrupted.\n");
+        "3 (check) some row breaks a limit, 130 interrupted.\n");
 }
 
 CommandRequest parse(const QStringList &arguments, const QString &currentDir)
@@ -369,7 +429,7 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
     // The command comes first; an option before it is a slip, not a request.
     static const QStringList alone = {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--version")};
     if (!arguments.isEmpty() && arguments.first().startsWith(QLatin1Char('-')) && !alone.contains(arguments.first()))
-        throw UsageError(QStringLiteral("\"%1\" before the command: the command (generate, burn or convert) comes "
+        throw UsageError(QStringLiteral("\"%1\" before the command: the command (generate, burn, convert or check) comes "
                                         "first, its options after it")
                              .arg(arguments.first()));
     const Options options;
@@ -393,7 +453,7 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
     if (positional.isEmpty())
         throw UsageError(QStringLiteral("no command given"));
     const QString command = positional.takeFirst();
-    if (command != generateCommand && command != burnCommand && command != convertCommand)
+    if (command != generateCommand && command != burnCommand && command != convertCommand && command != checkCommand)
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(command));
     checkBelongs(parser, options, command);
 
@@ -404,6 +464,9 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
     } else if (command == convertCommand) {
         request.kind = CommandRequest::Kind::Convert;
         request.convert = convertRequest(parser, options, positional, current);
+    } else if (command == checkCommand) {
+        request.kind = CommandRequest::Kind::Check;
+        request.check = checkRequest(parser, options, positional, current);
     } else {
         request.kind = CommandRequest::Kind::Burn;
         request.burn = burnRequest(parser, options, positional, current);
@@ -413,7 +476,7 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
 
 bool wanted(const QString &firstArgument)
 {
-    static const QStringList exact = {generateCommand, burnCommand, convertCommand};
+    static const QStringList exact = {generateCommand, burnCommand, convertCommand, checkCommand};
     // An option first is the command line's: help, version, or a usage error.
     if (exact.contains(firstArgument) || firstArgument.startsWith(QLatin1Char('-')))
         return true;

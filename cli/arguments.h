@@ -53,7 +53,7 @@ struct BurnRequest {
 };
 
 // convert INPUT OUTPUT [--overwrite] [--replace-list FILE] [--script NAME]
-//         [--shift SECONDS]
+//         [--shift SECONDS] [--tidy]
 struct ConvertRequest {
     QString input;  // absolute
     QString output; // absolute; ends in .srt, .ass or .vtt (without case)
@@ -61,14 +61,29 @@ struct ConvertRequest {
     QString replaceList; // absolute; empty: none
     QString script;      // an OpenCC conversion; empty: none
     std::optional<qint64> shiftMs; // every row moved by this much, in whole hundredths
+    bool tidy = false; // 整理字幕 on the rows before they are written
+};
+
+// check FILE [--max-line-characters N] [--max-characters-per-second X]
+//      [--min-duration S] [--max-duration S] [--min-gap S]
+// Each limit given goes over its setting.
+struct CheckRequest {
+    QString file;  // absolute
+    QString given; // as it was typed, for the lines
+    std::optional<int> maxLineCharacters;
+    std::optional<double> maxCharactersPerSecond;
+    std::optional<double> minDuration; // seconds
+    std::optional<double> maxDuration;
+    std::optional<double> minGap;
 };
 
 struct CommandRequest {
-    enum class Kind { Help, Version, Generate, Burn, Convert };
+    enum class Kind { Help, Version, Generate, Burn, Convert, Check };
     Kind kind = Kind::Help;
     GenerateRequest generate;
     BurnRequest burn;
     ConvertRequest convert;
+    CheckRequest check;
 };
 
 namespace CommandArguments {

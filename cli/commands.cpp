@@ -7,10 +7,13 @@
 #include "jobend.h"
 #include "jobnotices.h"
 #include "outputguard.h"
+#include "readingsetup.h"
 #include "replacelist.h"
 #include "subrip.h"
 #include "subtitlefile.h"
 #include "subtitleimport.h"
+#include "subtitlemodel.h"
+#include "tidy.h"
 #include "timeshift.h"
 #include "waits.h"
 #include "wholefile.h"
@@ -303,6 +306,22 @@ int runBurn(const BurnRequest &request, CommandContext &context)
 
 namespace {
 
+// 整理字幕 over the rows, its report said.
+SubtitleRows tidied(const SubtitleRows &rows, CommandContext &context)
+{
+    QVector<TimedRow> timed;
+    timed.reserve(rows.size());
+    for (const SubtitleRow &row : rows)
+        timed.append(timedrow(row));
+    const LineRules lines = linerules(context.settings);
+    const TidyResult result = tidyrows(timed, readinglimits(context.settings), lines.punctuation);
+    context.printer.message(tidyreport(result));
+    SubtitleRows out;
+    out.reserve(result.rows.size());
+    for (const TimedRow &row : result.rows)
+        out.append(subtitlerow(row));
+    return out;
+}
 
 QString convertOne(const ConvertRequest &request, CommandContext &context)
 {
@@ -328,6 +347,9 @@ QString convertOne(const ConvertRequest &request, CommandContext &context)
         rows = shiftedrows(rows, *request.shiftMs);
         said += QStringLiteral("; every row moved by ") + shifttext(*request.shiftMs);
     }
+    // The limits last, on the rows as they are to be written.
+    if (request.tidy)
+        rows = tidied(rows, context);
     // Rows the output's kind cannot hold are said, one line each.
     for (const QString &reason : writeSubtitleFile(request.output, rows, burninstyle(initialControls())))
         context.printer.note(QStringLiteral("left out ") + reason);
