@@ -36,6 +36,10 @@ struct WindowActions {
     QAction *toSimplified = nullptr;     // 转为简体 (t2s), the same
     QList<QAction *> scriptChoices;      // each OpenCC conversion by name, its data()
     QAction *shiftTimes = nullptr;       // 平移时间…
+    // Rows to read in comfort.
+    QAction *tidy = nullptr;      // 整理字幕
+    QAction *splitRow = nullptr;  // 拆分行 Ctrl+B, as video editors split at the playhead
+    QAction *mergeRows = nullptr; // 合并行 Ctrl+M
 
     // Made as children of `window`, with the context menus of `table` and
     // `bar`; nothing is connected to a handler yet.

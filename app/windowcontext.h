@@ -6,6 +6,7 @@ class NoticeBar;
 class PreviewPlayer;
 class PreviewSession;
 class RowCorrections;
+class RowTools;
 class SubtitleTable;
 class TableKeeper;
 
@@ -20,4 +21,5 @@ struct WindowContext {
     PreviewPlayer *player = nullptr;   // the player of the 字幕预览 window (the preview's)
     FindReplace *find = nullptr;           // 查找, 替换
     RowCorrections *corrections = nullptr; // 应用替换表, 转为繁体/简体, 平移时间
+    RowTools *rows = nullptr;         // 整理字幕, 拆分行, 合并行
 };

@@ -82,6 +82,11 @@ quint8 breachesat(const QVector<TimedRow> &rows, int index, const ReadingLimits 
     return breaches(figures(rows, index), limits);
 }
 
+QString markednote(int rows)
+{
+    return rows > 0 ? QStringLiteral("%1 行超出阅读限制").arg(rows) : QString();
+}
+
 QString limitnumber(double value)
 {
     return QString::number(value, 'g', 6);

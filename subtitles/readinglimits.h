@@ -46,6 +46,9 @@ quint8 breachesat(const QVector<TimedRow> &rows, int index, const ReadingLimits 
 QStringList breachtexts(const QVector<TimedRow> &rows, int index, const ReadingLimits &limits);
 QStringList breachwords(const QVector<TimedRow> &rows, int index, const ReadingLimits &limits);
 
+// For the bar: "3 行超出阅读限制", nothing for none.
+QString markednote(int rows);
+
 // A number of seconds or characters as a limit is written: 9, 0.8, 0.08.
 QString limitnumber(double value);
 // Milliseconds as seconds, to the hundredth (to the thousandth when needed).
