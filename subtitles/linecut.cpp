@@ -128,7 +128,9 @@ OneLine oneline(const QString &text)
 {
     if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return OneLine{text, {}};
-    OneLine out;
+    // As jointexts joins them one after the other: blank lines go, and the
+    // blanks where two lines meet; in one pass, however many lines.
+    QStringList kept;
     int begin = 0;
     const int size = int(text.size());
     while (begin <= size) {
@@ -136,17 +138,34 @@ OneLine oneline(const QString &text)
         while (end < size && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
             ++end;
         const QString line = text.mid(begin, end - begin);
-        if (!out.text.trimmed().isEmpty() && !line.trimmed().isEmpty()) {
-            out.text = jointexts(out.text, line);
-            // Where the line now begins, after any space between.
-            int blanks = 0;
-            while (line.at(blanks).isSpace())
-                ++blanks;
-            out.joins.append(CodePoints(out.text).size() - CodePoints(line.mid(blanks)).size());
-        } else {
-            out.text = jointexts(out.text, line);
-        }
+        if (!line.trimmed().isEmpty())
+            kept << line;
         begin = end + 1;
+    }
+    OneLine out;
+    int points = 0;
+    for (int k = 0; k < kept.size(); ++k) {
+        QString piece = kept.at(k);
+        int blanks = 0;
+        while (piece.at(blanks).isSpace())
+            ++blanks;
+        piece = piece.mid(blanks);
+        if (k + 1 < kept.size()) {
+            while (piece.back().isSpace())
+                piece.chop(1);
+        }
+        const CodePoints cut(piece);
+        if (k > 0) {
+            const CodePoints before(out.text.right(2));
+            const bool cjk = TextClass::iscjk(before.at(before.size() - 1)) || TextClass::iscjk(cut.at(0));
+            if (!cjk) {
+                out.text += QLatin1Char(' ');
+                ++points;
+            }
+            out.joins.append(points);
+        }
+        out.text += piece;
+        points += cut.size();
     }
     return out;
 }
@@ -235,19 +254,26 @@ QList<CutRange> cutranges(const ClassedText &text, const LineRules &rules, const
     int pos = 0;
     while (pos < n && text.is(pos, F::Space))
         ++pos;
+    // Far more code points than a line shows are blanks and marks that
+    // show nothing: no piece looks further, so no text costs more than a
+    // few lines' worth of work per piece.
+    const int reach = 8 * max + 64;
     while (pos < n) {
-        const int rest = length(pos, n);
-        if (rest <= max) {
+        const int rest = n - pos <= reach ? length(pos, n) : -1; // -1: many lines' worth
+        if (rest >= 0 && rest <= max) {
             ranges.append(CutRange{pos, n});
             break;
         }
-        const int pieces = (rest + max - 1) / max;
-        const int even = (rest + pieces - 1) / pieces;
+        int even = max;
+        if (rest > 0) {
+            const int pieces = (rest + max - 1) / max;
+            even = (rest + pieces - 1) / pieces;
+        }
         int best = -1;
         CutPlace bestPlace = CutPlace::Never;
         int bestMiss = 0;
         int sure = 0; // characters shown whatever the cut: a bound on the length
-        for (int b = pos + 1; b <= lastShown; ++b) {
+        for (int b = pos + 1; b <= lastShown && b - pos <= reach; ++b) {
             sure += alwaysshown(text, b - 1, rules.punctuation) ? 1 : 0;
             if (sure > max)
                 break;

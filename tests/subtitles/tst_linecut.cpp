@@ -60,6 +60,7 @@ private slots:
     void cutnear_data();
     void cutnear();
     void codePoints();
+    void longTexts();
 };
 
 void TestLineCut::cuttext_data()
@@ -355,6 +356,30 @@ void TestLineCut::codePoints()
     QCOMPARE(readcount(QStringLiteral("你好， world！")), 7);
     // A lone surrogate is kept as it is, never replaced.
     QCOMPARE(::cuttext(lone, LineRules{8, Punctuation::Spaces}), QStringList{lone});
+}
+
+// Texts far longer than a row (a pasted document, a file's one long entry):
+// every character is looked at a bounded number of times, so these finish
+// at once; a quadratic cutter would take minutes.
+void TestLineCut::longTexts()
+{
+    QString marks;
+    QString words;
+    QString lines;
+    for (int i = 0; i < 20000; ++i) {
+        marks += QStringLiteral("，。");
+        words += QStringLiteral("word ");
+        lines += QStringLiteral("一二\n");
+    }
+    const QString url = QStringLiteral("https://example.com/") + QString(60000, QLatin1Char('a'));
+    for (const QString &text : {marks + QStringLiteral("好"), words, lines, url, url + QStringLiteral(" 好") + marks}) {
+        const QStringList pieces = ::cuttext(text, LineRules{16, Punctuation::Spaces});
+        QCOMPARE(essence(pieces.join(QString())), essence(text));
+        const QList<TimedCut> cuts = ::cutsegment(text, 0, 3600000, LineRules{16, Punctuation::Spaces},
+                                                  {SpeechPause{1000, 1300}, SpeechPause{5000, 5200}});
+        QCOMPARE(cuts.last().endMs, qint64(3600000));
+    }
+    QCOMPARE(::cuttext(words, LineRules{16, Punctuation::Spaces}).size(), (20000 + 2) / 3); // three words a row
 }
 
 QTEST_APPLESS_MAIN(TestLineCut)
