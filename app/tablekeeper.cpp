@@ -247,7 +247,7 @@ void TableKeeper::importfrom(const QString &path)
     QStringList detail = importReport(imported, path);
     if (const QString marks = markednote(m_table->model()->markedcount()); !marks.isEmpty()) {
         said << marks;
-        detail << marks;
+        detail << QStringLiteral("%1: %2").arg(path, marks);
     }
     if (said.isEmpty()) {
         m_notices->clearnotice();
