@@ -191,7 +191,15 @@ void keepFolder(const QString &path)
 {
     if (QFileInfo(path).isDir())
         return;
-    createFolder(path);
+    try {
+        createFolder(path);
+    } catch (const WorkspaceError &) {
+        // Another window of the program, sharing this folder, made it
+        // meanwhile: that is the folder wanted.
+        if (QFileInfo(path).isDir())
+            return;
+        throw;
+    }
 }
 
 } // namespace
