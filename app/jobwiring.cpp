@@ -40,7 +40,7 @@ JobBodies wireJobs(const AppSettings &settings)
     bodies.generation = [transcoder, setup](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
         const GenerationResult result =
             GenerationJob(*transcoder, setup.recognition, stoppableSleeper(outlet.cancel), setup.sound, setup.timing,
-                          setup.corrections)
+                          setup.corrections, setup.lines)
                 .producttextmain(snapshot, outlet);
         if (result.replacements)
             outlet.notice(replacementsnotice(setup.corrections.replace_list, *result.replacements));

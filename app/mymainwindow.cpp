@@ -8,8 +8,11 @@
 #include "morestyles.h"
 #include "mylabel.h"
 #include "noticebar.h"
+#include "previewplayer.h"
 #include "previewsession.h"
 #include "rowcorrections.h"
+#include "readingsetup.h"
+#include "rowtools.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
 #include "transcoder.h"
@@ -71,8 +74,17 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     m_find = std::make_unique<FindReplace>(m_table.get(), m_notices.get(), this);
     m_corrections = std::make_unique<RowCorrections>(m_table.get(), m_notices.get(), this);
     m_closeGuard = std::make_unique<CloseGuard>(this, m_jobs.get(), m_table.get(), m_keeper.get());
+    m_table->model()->setlimits(readinglimits(settings));
+    // The playhead while the 字幕预览 window plays, for 拆分行: the last one
+    // the session told, while its player runs.
+    auto playhead = std::make_shared<std::optional<double>>();
+    connect(m_preview.get(), &PreviewSession::playheadmoved, this, [playhead](double seconds) { *playhead = seconds; });
+    const RowTools::Playhead playheadNow = [player = m_preview->player(), playhead]() -> std::optional<double> {
+        return player->active() ? *playhead : std::nullopt;
+    };
+    m_rows = std::make_unique<RowTools>(m_table.get(), m_notices.get(), linerules(settings).punctuation, playheadNow);
     m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_preview->player(),
-                              m_find.get(), m_corrections.get(), m_styles.get()};
+                              m_find.get(), m_corrections.get(), m_styles.get(), m_rows.get()};
     actions.connectto(m_context);
     connect(actions.mux, &QAction::triggered, this, &MyMainWindow::muxing);
     watchstyle();
@@ -218,6 +230,7 @@ void MyMainWindow::callback1(QString msg)
 void MyMainWindow::filltable(SubtitleRows rows)
 {
     m_table->fill(rows);
+    m_rows->tellmarks();
 }
 
 ControlSnapshot MyMainWindow::snapshot(bool withRows) const

@@ -16,6 +16,7 @@ class CloseGuard;
 class FindReplace;
 class RowCorrections;
 class MoreStyles;
+class RowTools;
 
 // The one window of the program: its widgets come from Ui_Form, its state is
 // the three fields below, and everything else belongs to the collaborators it
@@ -109,5 +110,6 @@ private:
     std::unique_ptr<FindReplace> m_find;
     std::unique_ptr<RowCorrections> m_corrections;
     std::unique_ptr<CloseGuard> m_closeGuard;
+    std::unique_ptr<RowTools> m_rows; // 整理字幕, 拆分行, 合并行
     WindowContext m_context;
 };

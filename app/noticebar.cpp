@@ -41,12 +41,26 @@ void NoticeBar::setnotice(const QString &text, const QString &detail)
 {
     m_bar->setFormat(QStringLiteral("%p%  ") + literalForFormat(shortened(text, m_bar)));
     m_bar->setToolTip(detail);
+    m_noticeText = text;
+    m_noticeDetail = detail;
 }
 
 void NoticeBar::clearnotice()
 {
     m_bar->setFormat(QString::fromLatin1(kDefaultFormat));
     m_bar->setToolTip(QString());
+    m_noticeText.clear();
+    m_noticeDetail.clear();
+}
+
+void NoticeBar::addnote(const QString &note)
+{
+    if (note.isEmpty())
+        return;
+    if (!m_noticeText.isEmpty() && m_bar->toolTip() == m_noticeDetail)
+        setnotice(m_noticeText + QStringLiteral("；") + note, m_noticeDetail + QLatin1Char('\n') + note);
+    else
+        setnotice(note, note);
 }
 
 bool NoticeBar::showing(const QString &prefix) const

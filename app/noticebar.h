@@ -15,6 +15,9 @@ public:
     // A notice fitted to the bar; `detail` is the whole text.
     void setnotice(const QString &text, const QString &detail);
     void shownotice(const QString &message) { setnotice(message, message); }
+    // `note` after the notice shown ("；" between), or as the notice when
+    // none is (a job's status line gives way); nothing for an empty note.
+    void addnote(const QString &note);
     void clearnotice();
     // Whether the notice shown starts with `prefix` (its whole text).
     bool showing(const QString &prefix) const;
@@ -30,4 +33,6 @@ private:
 
     QProgressBar *m_bar;
     QString m_statusShown;
+    QString m_noticeText; // the notice shown, and its whole text
+    QString m_noticeDetail;
 };

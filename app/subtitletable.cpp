@@ -5,6 +5,7 @@
 #include "subtitletable.h"
 
 #include "assdocument.h"
+#include "hunkschange.h"
 #include "rowschange.h"
 #include "subtitleserror.h"
 
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -27,10 +29,20 @@ constexpr qint64 insertedRowMillis = 2000;
 constexpr int historySteps = 1000;
 
 // How the view shows the model: marked times in red, the header as the
-// window always had it.
+// window always had it, and a row's reading-limit marker as a square.
 class TableLook : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
+
+    QPixmap marker(const QColor &colour) const
+    {
+        if (m_marker.isNull() || m_markerColour != colour) {
+            m_marker = QPixmap(10, 10);
+            m_marker.fill(colour);
+            m_markerColour = colour;
+        }
+        return m_marker;
+    }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -55,8 +67,19 @@ public:
             if (role == Qt::TextAlignmentRole)
                 return int(Qt::AlignHCenter | Qt::AlignVCenter);
         }
+        // A row's marker colour drawn as a square: the header draws icons only.
+        if (orientation == Qt::Vertical && role == Qt::DecorationRole) {
+            const QVariant colour = QIdentityProxyModel::headerData(section, orientation, role);
+            if (colour.userType() == QMetaType::QColor)
+                return marker(colour.value<QColor>());
+            return colour;
+        }
         return QIdentityProxyModel::headerData(section, orientation, role);
     }
+
+private:
+    mutable QPixmap m_marker;
+    mutable QColor m_markerColour;
 };
 
 } // namespace
@@ -391,6 +414,25 @@ QVector<int> SubtitleTable::chosenrows() const
     rows.resize(m_model->size());
     std::iota(rows.begin(), rows.end(), 0);
     return rows;
+}
+
+bool SubtitleTable::replacerows(QVector<RowsHunk> hunks, const QString &text)
+{
+    if (!allowedit())
+        return false;
+    if (!hunks.isEmpty())
+        push(new HunksChange(m_model, std::move(hunks), text));
+    return true;
+}
+
+void SubtitleTable::committyping()
+{
+    QWidget *editor = m_view->indexWidget(m_view->currentIndex());
+    if (!editor)
+        return;
+    QAbstractItemDelegate *delegate = m_view->itemDelegate();
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void SubtitleTable::undo()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rowedits.h"
 #include "subtitlemodel.h"
 #include "subtitlerow.h"
 
@@ -87,6 +88,12 @@ public:
     // The rows a change of "the chosen rows" works on: the selected ones, or
     // every row when at most one is selected.
     QVector<int> chosenrows() const;
+    // Rows replaced where they stand (拆分行, 合并行, 整理字幕), as one step named
+    // `text`, unless the table is locked; returns whether it was made.
+    bool replacerows(QVector<RowsHunk> hunks, const QString &text);
+    // A cell being typed into keeps what was typed (an edit of its own)
+    // and closes, so that the rows are whole for a change of the program's.
+    void committyping();
 
     // 撤销 and 重做, a step each. Every change of the rows is a step: a typed
     // cell, 插入行, 删除行, 导入字幕, a generation's rows, new times.

@@ -12,6 +12,7 @@
 #include "recoverywriter.h"
 #include "subrip.h"
 #include "subtitlefile.h"
+#include "readinglimits.h"
 #include "subtitleimport.h"
 #include "subtitleserror.h"
 #include "subtitletable.h"
@@ -241,13 +242,18 @@ void TableKeeper::importfrom(const QString &path)
     // Recovered rows are still only in the recovery file.
     m_table->load(imported.rows, recovery, !recovery);
     // What the reading had to do is said, so that a wrong guess shows.
-    const QStringList said = importnotes(imported);
+    // The rows that break a reading limit are counted too.
+    QStringList said = importnotes(imported);
+    QStringList detail = importReport(imported, path);
+    if (const QString marks = markednote(m_table->model()->markedcount()); !marks.isEmpty()) {
+        said << marks;
+        detail << QStringLiteral("%1: %2").arg(path, marks);
+    }
     if (said.isEmpty()) {
         m_notices->clearnotice();
     } else {
         const QString name = QFileInfo(path).fileName();
-        m_notices->setnotice(name + QStringLiteral("：") + said.join(QStringLiteral("；")),
-                             importReport(imported, path).join(QLatin1Char('\n')));
+        m_notices->setnotice(name + QStringLiteral("：") + said.join(QStringLiteral("；")), detail.join(QLatin1Char('\n')));
     }
 }
 

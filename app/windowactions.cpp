@@ -6,6 +6,7 @@
 #include "previewplayer.h"
 #include "previewsession.h"
 #include "rowcorrections.h"
+#include "rowtools.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
 #include "windowcontext.h"
@@ -93,6 +94,11 @@ WindowActions WindowActions::create(QWidget *window, QTableView *table, QProgres
     a.mux = makeaction(window, QStringLiteral("封装字幕"), QKeySequence(QStringLiteral("Ctrl+Shift+M")), QStringLiteral("actionMux"));
     a.moreStyles = makeaction(window, QStringLiteral("更多样式…"), QKeySequence(QStringLiteral("Ctrl+T")),
                               QStringLiteral("actionMoreStyles"));
+    a.tidy = makeaction(window, QStringLiteral("整理字幕"), QKeySequence(), QStringLiteral("actionTidy"));
+    a.splitRow = makeaction(window, QStringLiteral("拆分行"), QKeySequence(QStringLiteral("Ctrl+B")),
+                            QStringLiteral("actionSplitRow"));
+    a.mergeRows = makeaction(window, QStringLiteral("合并行"), QKeySequence(QStringLiteral("Ctrl+M")),
+                             QStringLiteral("actionMergeRows"));
 
     a.undo = makeaction(window, QStringLiteral("撤销"), QKeySequence(QStringLiteral("Ctrl+Z")), QStringLiteral("actionUndo"));
     a.redo = makeaction(window, QStringLiteral("重做"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
@@ -120,7 +126,8 @@ WindowActions WindowActions::create(QWidget *window, QTableView *table, QProgres
                                      a.playPause,    a.playRow,    a.back,       a.forward,        a.setStart,
                                      a.setEnd,       nullptr,      a.find,       a.replace,        a.applyReplaceList,
                                      a.toTraditional, a.toSimplified, a.shiftTimes, nullptr,       a.importRows,
-                                     a.exportRows,   a.mux,        nullptr,      a.undo,           a.redo};
+                                     a.exportRows,   a.mux,        nullptr,      a.undo,           a.redo,
+                                     nullptr,        a.splitRow,   a.mergeRows,  a.tidy};
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(table, &QWidget::customContextMenuRequested, table, [table, tableMenu](const QPoint &position) {
         popupmenu(table, tableMenu, table->viewport()->mapToGlobal(position));
@@ -159,9 +166,12 @@ void WindowActions::connectto(const WindowContext &context) const
         QObject::connect(action, &QAction::triggered, corrections, [corrections, script] { corrections->convertscript(script); });
     }
     QObject::connect(moreStyles, &QAction::triggered, context.styles, &MoreStyles::openstyles);
+    QObject::connect(tidy, &QAction::triggered, context.rows, &RowTools::tidy);
+    QObject::connect(splitRow, &QAction::triggered, context.rows, &RowTools::splitrow);
+    QObject::connect(mergeRows, &QAction::triggered, context.rows, &RowTools::mergerows);
 }
 
 QList<QAction *> WindowActions::previewwindowactions() const
 {
-    return {preview, playPause, playRow, back, forward, setStart, setEnd, undo, redo};
+    return {preview, playPause, playRow, back, forward, setStart, setEnd, undo, redo, splitRow, mergeRows};
 }

@@ -40,6 +40,10 @@ struct WindowActions {
     // track, not re-encoded; its handler is the window's job start.
     QAction *mux = nullptr;
     QAction *moreStyles = nullptr; // 更多样式… Ctrl+T: outline, shadow, box, margin
+    // Rows to read in comfort.
+    QAction *tidy = nullptr;      // 整理字幕
+    QAction *splitRow = nullptr;  // 拆分行 Ctrl+B, as video editors split at the playhead
+    QAction *mergeRows = nullptr; // 合并行 Ctrl+M
 
     // Made as children of `window`, with the context menus of `table` and
     // `bar`; nothing is connected to a handler yet.

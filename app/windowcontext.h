@@ -7,6 +7,7 @@ class NoticeBar;
 class PreviewPlayer;
 class PreviewSession;
 class RowCorrections;
+class RowTools;
 class SubtitleTable;
 class TableKeeper;
 
@@ -22,4 +23,5 @@ struct WindowContext {
     FindReplace *find = nullptr;           // 查找, 替换
     RowCorrections *corrections = nullptr; // 应用替换表, 转为繁体/简体, 平移时间
     MoreStyles *styles = nullptr;     // 更多样式…
+    RowTools *rows = nullptr;         // 整理字幕, 拆分行, 合并行
 };

@@ -2,6 +2,7 @@
 
 #include "chinesescript.h"
 #include "settings.h"
+#include "linecut.h"
 #include "subtitlefile.h"
 #include "subtitleserror.h"
 #include "timeshift.h"
@@ -19,6 +20,7 @@ const QString generateCommand = QStringLiteral("generate");
 const QString burnCommand = QStringLiteral("burn");
 const QString convertCommand = QStringLiteral("convert");
 const QString muxCommand = QStringLiteral("mux");
+const QString checkCommand = QStringLiteral("check");
 
 // The word the user typed for each choice, and the text the window's list
 // holds for it.
@@ -96,6 +98,19 @@ QString scriptName(const QString &value)
     return value;
 }
 
+// A decimal number in plain digits (0.8, 12.5).
+double decimal(const QString &option, const QString &value, double lowest, double highest)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,6})?$"));
+    const double parsed = digits.match(value).hasMatch() ? value.toDouble() : -1;
+    if (parsed < lowest || parsed > highest)
+        throw UsageError(QStringLiteral("--%1 \"%2\": give a number from %3 to %4")
+                             .arg(option, value)
+                             .arg(lowest)
+                             .arg(highest));
+    return parsed;
+}
+
 QString nonEmpty(const QString &option, const QString &value)
 {
     if (value.isEmpty())
@@ -153,13 +168,20 @@ struct Options {
     QCommandLineOption boxColour{QStringLiteral("box-colour"), QString(), QStringLiteral("COLOUR")};
     QCommandLineOption boxOpacity{QStringLiteral("box-opacity"), QString(), QStringLiteral("0-100")};
     QCommandLineOption margin{QStringLiteral("margin"), QString(), QStringLiteral("0-200")};
+    QCommandLineOption maxLineCharacters{QStringLiteral("max-line-characters"), QString(), QStringLiteral("N")};
+    QCommandLineOption tidy{QStringLiteral("tidy")};
+    QCommandLineOption maxCharactersPerSecond{QStringLiteral("max-characters-per-second"), QString(), QStringLiteral("X")};
+    QCommandLineOption minDuration{QStringLiteral("min-duration"), QString(), QStringLiteral("S")};
+    QCommandLineOption maxDuration{QStringLiteral("max-duration"), QString(), QStringLiteral("S")};
+    QCommandLineOption minGap{QStringLiteral("min-gap"), QString(), QStringLiteral("S")};
 
     QList<QCommandLineOption> all() const
     {
         return {help,     version, format,  outputDir, overwrite, subtitles,  output,
                 font,     size,    spacing, colour,    position,  mode,       audioTrack,
                 normalizeLoudness, timing, replaceList, script, shift, crf, preset, matchSource,
-                outline, outlineColour, shadow, box, boxColour, boxOpacity, margin};
+                outline, outlineColour, shadow, box, boxColour, boxOpacity, margin,
+                maxLineCharacters, tidy, maxCharactersPerSecond, minDuration, maxDuration, minGap};
     }
     QList<QCommandLineOption> look() const
     {
@@ -168,9 +190,12 @@ struct Options {
     QList<QCommandLineOption> of(const QString &command) const
     {
         if (command == generateCommand)
-            return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing, replaceList, script};
+            return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing, replaceList, script,
+                    maxLineCharacters};
         if (command == convertCommand)
-            return {help, overwrite, replaceList, script, shift};
+            return {help, overwrite, replaceList, script, shift, tidy};
+        if (command == checkCommand)
+            return {help, maxLineCharacters, maxCharactersPerSecond, minDuration, maxDuration, minGap};
         if (command == muxCommand)
             return QList<QCommandLineOption>{help, subtitles, output, overwrite, font, size, spacing, colour, position, mode}
                 + look();
@@ -225,6 +250,9 @@ GenerateRequest generateRequest(const QCommandLineParser &parser, const Options 
         request.replaceList = absolute(nonEmpty(QStringLiteral("replace-list"), parser.value(options.replaceList)), current);
     if (parser.isSet(options.script))
         request.script = scriptName(parser.value(options.script));
+    if (parser.isSet(options.maxLineCharacters))
+        request.maxLineCharacters = number(QStringLiteral("max-line-characters"), parser.value(options.maxLineCharacters),
+                                           fewestLineCharacters, mostLineCharacters);
 
     if (videos.isEmpty())
         throw UsageError(QStringLiteral("generate needs at least one VIDEO"));
@@ -384,6 +412,37 @@ ConvertRequest convertRequest(const QCommandLineParser &parser, const Options &o
             throw UsageError(QStringLiteral("--shift: %1").arg(QString::fromUtf8(error.what())));
         }
     }
+    request.tidy = parser.isSet(options.tidy);
+    return request;
+}
+
+CheckRequest checkRequest(const QCommandLineParser &parser, const Options &options, const QStringList &files,
+                          const QDir &current)
+{
+    CheckRequest request;
+    if (parser.isSet(options.maxLineCharacters))
+        request.maxLineCharacters = number(QStringLiteral("max-line-characters"), parser.value(options.maxLineCharacters),
+                                           fewestLineCharacters, mostLineCharacters);
+    if (parser.isSet(options.maxCharactersPerSecond))
+        request.maxCharactersPerSecond = decimal(QStringLiteral("max-characters-per-second"),
+                                                 parser.value(options.maxCharactersPerSecond), 1, 100);
+    if (parser.isSet(options.minDuration))
+        request.minDuration = decimal(QStringLiteral("min-duration"), parser.value(options.minDuration), 0, 10);
+    if (parser.isSet(options.maxDuration))
+        request.maxDuration = decimal(QStringLiteral("max-duration"), parser.value(options.maxDuration), 1, 60);
+    if (parser.isSet(options.minGap))
+        request.minGap = decimal(QStringLiteral("min-gap"), parser.value(options.minGap), 0, 5);
+    if (request.minDuration && request.maxDuration && *request.minDuration >= *request.maxDuration)
+        throw UsageError(QStringLiteral("--min-duration %1 is not shorter than --max-duration %2")
+                             .arg(*request.minDuration)
+                             .arg(*request.maxDuration));
+    if (files.size() != 1)
+        throw UsageError(files.isEmpty() ? QStringLiteral("check needs a FILE")
+                                         : QStringLiteral("check takes one FILE, not %1").arg(files.size()));
+    if (files.first().isEmpty())
+        throw UsageError(QStringLiteral("an empty file name"));
+    request.file = absolute(files.first(), current);
+    request.given = files.first();
     return request;
 }
 
@@ -420,7 +479,7 @@ QString usage()
     return QStringLiteral(
         "Usage:\n"
         "  orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]\n"
-        "                              [--audio-track N] [--normalize-loudness]\n"
+        "                              [--audio-track N] [--normalize-loudness] [--max-line-characters N]\n"
         "                              [--timing seconds|precise] VIDEO...\n"
         "                              [--replace-list FILE] [--script NAME]\n"
         "  orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]\n"
@@ -436,7 +495,9 @@ QString usage()
         "                         [--outline 0-4] [--outline-colour COLOUR] [--shadow 0-4]\n"
         "                         [--box] [--box-colour COLOUR] [--box-opacity 0-100] [--margin 0-200]\n"
         "  orvendel-subtitler convert INPUT OUTPUT [--overwrite]\n"
-        "                             [--replace-list FILE] [--script NAME] [--shift SECONDS]\n"
+        "                             [--replace-list FILE] [--script NAME] [--shift SECONDS] [--tidy]\n"
+        "  orvendel-subtitler check FILE [--max-line-characters N] [--max-characters-per-second X]\n"
+        "                            [--min-duration S] [--max-duration S] [--min-gap S]\n"
         "  orvendel-subtitler --help | --version\n"
         "  orvendel-subtitler                  (no arguments: open the window)\n"
         "\n"
@@ -448,11 +509,13 @@ QString usage()
         "          quiet recording first. --timing precise times each subtitle to 1/100 s\n"
         "          as its speech is heard (no blank rows between); --timing seconds cuts the\n"
         "          times to whole seconds, with blank rows in the pauses. Without it the\n"
-        "          setting subtitle_timing decides (seconds by default). --replace-list\n"
-        "          corrects the recognised texts with the rules of FILE (over the setting\n"
-        "          replace_list); --script converts them between Simplified and Traditional\n"
-        "          Chinese after that (over the setting output_script). A video without\n"
-        "          speech gets no file.\n"
+        "          setting subtitle_timing decides (seconds by default). With precise\n"
+        "          times a text longer than --max-line-characters N (8 to 40; the setting\n"
+        "          max_line_characters, 16 by default) is cut into rows where its sense\n"
+        "          and its speech break. --replace-list corrects the recognised texts with\n"
+        "          the rules of FILE (over the setting replace_list); --script converts\n"
+        "          them between Simplified and Traditional Chinese after that (over the\n"
+        "          setting output_script). A video without speech gets no file.\n"
         "burn      burns the subtitles of FILE (.srt, .ass, .ssa or .vtt) into a copy of VIDEO,\n"
         "          by default VIDEO.subtitled.mp4 beside it. Style defaults: --font Arial\n"
         "          --size 15 --spacing 0 --colour black --position bottom --mode karaoke.\n"
@@ -482,6 +545,11 @@ QString usage()
         "          --replace-list corrects the texts with the rules of FILE, then --script\n"
         "          converts them; --shift moves every row by SECONDS (to 1/100 s; -1.5 is\n"
         "          earlier), refused whole if a row would start before 0. Never over INPUT.\n"
+        "          --tidy applies the reading limits of the settings last (整理字幕): long\n"
+        "          rows cut, short ones held on or merged, gaps opened, overlaps ended; what\n"
+        "          it did is said on the standard error stream.\n"
+        "check     reads the subtitles of FILE and prints a line for each row that\n"
+        "          breaks a reading limit (the settings', or the options'), then a count.\n"
         "\n"
         "--script NAME is an OpenCC conversion: s2t (Simplified to Traditional), t2s,\n"
         "s2tw and tw2s (Taiwan), s2hk and hk2s (Hong Kong), s2twp and tw2sp (Taiwan with\n"
@@ -499,7 +567,7 @@ QString usage()
         "to the standard error stream. Ctrl+C stops the work and removes what it left.\n"
         "\n"
         "Exit status: 0 every video (or file) done, 1 some video or file failed, 2 wrong usage,\n"
-        "130 interrupted.\n");
+        "3 (check) some row breaks a limit, 130 interrupted.\n");
 }
 
 CommandRequest parse(const QStringList &arguments, const QString &currentDir)
@@ -507,8 +575,8 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
     // The command comes first; an option before it is a slip, not a request.
     static const QStringList alone = {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("--version")};
     if (!arguments.isEmpty() && arguments.first().startsWith(QLatin1Char('-')) && !alone.contains(arguments.first()))
-        throw UsageError(QStringLiteral("\"%1\" before the command: the command (generate, burn, mux or convert) "
-                                        "comes first, its options after it")
+        throw UsageError(QStringLiteral("\"%1\" before the command: the command (generate, burn, mux, convert or "
+                                        "check) comes first, its options after it")
                              .arg(arguments.first()));
     const Options options;
     QCommandLineParser parser;
@@ -531,7 +599,8 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
     if (positional.isEmpty())
         throw UsageError(QStringLiteral("no command given"));
     const QString command = positional.takeFirst();
-    if (command != generateCommand && command != burnCommand && command != convertCommand && command != muxCommand)
+    if (command != generateCommand && command != burnCommand && command != convertCommand && command != muxCommand
+        && command != checkCommand)
         throw UsageError(QStringLiteral("unknown command \"%1\"").arg(command));
     checkBelongs(parser, options, command);
 
@@ -545,6 +614,9 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
     } else if (command == muxCommand) {
         request.kind = CommandRequest::Kind::Mux;
         request.mux = muxRequest(parser, options, positional, current);
+    } else if (command == checkCommand) {
+        request.kind = CommandRequest::Kind::Check;
+        request.check = checkRequest(parser, options, positional, current);
     } else {
         request.kind = CommandRequest::Kind::Burn;
         request.burn = burnRequest(parser, options, positional, current);
@@ -554,7 +626,7 @@ CommandRequest parse(const QStringList &arguments, const QString &currentDir)
 
 bool wanted(const QString &firstArgument)
 {
-    static const QStringList exact = {generateCommand, burnCommand, convertCommand, muxCommand};
+    static const QStringList exact = {generateCommand, burnCommand, convertCommand, muxCommand, checkCommand};
     // An option first is the command line's: help, version, or a usage error.
     if (exact.contains(firstArgument) || firstArgument.startsWith(QLatin1Char('-')))
         return true;

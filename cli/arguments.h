@@ -20,7 +20,7 @@ public:
 
 // generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]
 //          [--audio-track N] [--normalize-loudness] [--timing seconds|precise]
-//          [--replace-list FILE] [--script NAME] VIDEO...
+//          [--replace-list FILE] [--script NAME] [--max-line-characters N] VIDEO...
 struct GenerateRequest {
     QStringList videos; // absolute, in the order given
     QStringList given;  // the same videos as they were typed, for the lines
@@ -33,6 +33,7 @@ struct GenerateRequest {
     std::optional<SubtitleTiming> timing; // over the setting subtitle_timing; unset: the setting decides
     QString replaceList; // absolute; over the setting replace_list; empty: the setting decides
     std::optional<QString> script; // an OpenCC conversion over the setting output_script
+    std::optional<int> maxLineCharacters; // over the setting max_line_characters (8 to 40)
 };
 
 // --outline N --outline-colour C --shadow N --box --box-colour C
@@ -84,7 +85,7 @@ struct MuxRequest {
 };
 
 // convert INPUT OUTPUT [--overwrite] [--replace-list FILE] [--script NAME]
-//         [--shift SECONDS]
+//         [--shift SECONDS] [--tidy]
 struct ConvertRequest {
     QString input;  // absolute
     QString output; // absolute; ends in .srt, .ass or .vtt (without case)
@@ -92,15 +93,30 @@ struct ConvertRequest {
     QString replaceList; // absolute; empty: none
     QString script;      // an OpenCC conversion; empty: none
     std::optional<qint64> shiftMs; // every row moved by this much, in whole hundredths
+    bool tidy = false; // 整理字幕 on the rows before they are written
+};
+
+// check FILE [--max-line-characters N] [--max-characters-per-second X]
+//      [--min-duration S] [--max-duration S] [--min-gap S]
+// Each limit given goes over its setting.
+struct CheckRequest {
+    QString file;  // absolute
+    QString given; // as it was typed, for the lines
+    std::optional<int> maxLineCharacters;
+    std::optional<double> maxCharactersPerSecond;
+    std::optional<double> minDuration; // seconds
+    std::optional<double> maxDuration;
+    std::optional<double> minGap;
 };
 
 struct CommandRequest {
-    enum class Kind { Help, Version, Generate, Burn, Convert, Mux };
+    enum class Kind { Help, Version, Generate, Burn, Convert, Mux, Check };
     Kind kind = Kind::Help;
     GenerateRequest generate;
     BurnRequest burn;
     MuxRequest mux;
     ConvertRequest convert;
+    CheckRequest check;
 };
 
 namespace CommandArguments {

@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "arguments.h"
+#include "checkcommand.h"
 #include "commands.h"
 #include "interrupts.h"
 #include "progressprinter.h"
@@ -58,7 +59,7 @@ int runCommand(const CommandRequest &request)
     AppSettings settings;
     // convert needs no settings; the others read theirs (burn its encoder
     // and look).
-    if (request.kind != CommandRequest::Kind::Convert) {
+    if (request.kind != CommandRequest::Kind::Convert || request.convert.tidy) {
         try {
             settings = Settings::load();
         } catch (const SettingsError &error) {
@@ -83,7 +84,7 @@ int runCommand(const CommandRequest &request)
         // Whatever a child says that the jobs do not read themselves stays
         // out of the progress lines.
         transcoder.setlog(work.filePath(QStringLiteral("ffmpeg.log")));
-        CommandContext context{printer, transcoder, stop};
+        CommandContext context{printer, transcoder, stop, settings};
         const InterruptWatch watch(stop, [&printer](int) {
             printer.message(QStringLiteral("orvendel-subtitler: interrupted; stopping"));
         });
@@ -103,6 +104,7 @@ int runCommand(const CommandRequest &request)
                 break;
             case CommandRequest::Kind::Help:
             case CommandRequest::Kind::Version:
+            case CommandRequest::Kind::Check:
                 break;
             }
         } catch (const std::exception &error) {
@@ -149,6 +151,9 @@ int run(int argc, char *argv[])
     case CommandRequest::Kind::Version:
         writeTo(stdout, QStringLiteral("orvendel-subtitler %1\n").arg(QStringLiteral(SUBTITLER_VERSION)));
         return ExitStatus::done;
+    case CommandRequest::Kind::Check:
+        // Nothing to work on: its lines go to the standard output.
+        return runCheck(request.check);
     case CommandRequest::Kind::Generate:
     case CommandRequest::Kind::Burn:
     case CommandRequest::Kind::Convert:

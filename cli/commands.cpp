@@ -7,11 +7,14 @@
 #include "jobend.h"
 #include "jobnotices.h"
 #include "outputguard.h"
+#include "readingsetup.h"
 #include "replacelist.h"
 #include "muxjob.h"
 #include "subrip.h"
 #include "subtitlefile.h"
 #include "subtitleimport.h"
+#include "subtitlemodel.h"
+#include "tidy.h"
 #include "timeshift.h"
 #include "waits.h"
 #include "wholefile.h"
@@ -144,7 +147,7 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
             notice(text);
     };
     const GenerationResult result = GenerationJob(context.transcoder, setup.recognition, stoppableSleeper(outlet.cancel),
-                                                  setup.sound, setup.timing, setup.corrections)
+                                                  setup.sound, setup.timing, setup.corrections, setup.lines)
                                         .producttextmain(snapshot, outlet);
     if (!result.speech)
         return QStringLiteral("%1 (no speech found%2); nothing written")
@@ -175,6 +178,7 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
     setup.sound.audio_track = request.audioTrack;
     setup.sound.normalize_loudness = setup.sound.normalize_loudness || request.normalizeLoudness;
     setup.timing = request.timing.value_or(setup.timing);
+    setup.lines.maxLineCharacters = request.maxLineCharacters.value_or(setup.lines.maxLineCharacters);
     if (!request.replaceList.isEmpty())
         setup.corrections.replace_list = request.replaceList;
     if (request.script)
@@ -361,6 +365,22 @@ int runMux(const MuxRequest &request, const AppSettings &settings, CommandContex
 }
 
 namespace {
+// 整理字幕 over the rows, its report said.
+SubtitleRows tidied(const SubtitleRows &rows, CommandContext &context)
+{
+    QVector<TimedRow> timed;
+    timed.reserve(rows.size());
+    for (const SubtitleRow &row : rows)
+        timed.append(timedrow(row));
+    const LineRules lines = linerules(context.settings);
+    const TidyResult result = tidyrows(timed, readinglimits(context.settings), lines.punctuation);
+    context.printer.message(tidyreport(result));
+    SubtitleRows out;
+    out.reserve(result.rows.size());
+    for (const TimedRow &row : result.rows)
+        out.append(subtitlerow(row));
+    return out;
+}
 
 QString convertOne(const ConvertRequest &request, CommandContext &context)
 {
@@ -386,6 +406,9 @@ QString convertOne(const ConvertRequest &request, CommandContext &context)
         rows = shiftedrows(rows, *request.shiftMs);
         said += QStringLiteral("; every row moved by ") + shifttext(*request.shiftMs);
     }
+    // The limits last, on the rows as they are to be written.
+    if (request.tidy)
+        rows = tidied(rows, context);
     // Rows the output's kind cannot hold are said, one line each.
     for (const QString &reason : writeSubtitleFile(request.output, rows, burninstyle(initialControls())))
         context.printer.note(QStringLiteral("left out ") + reason);

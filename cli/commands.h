@@ -14,6 +14,7 @@ namespace ExitStatus {
 inline constexpr int done = 0;        // every video succeeded
 inline constexpr int failed = 1;      // some video (or the run itself) failed
 inline constexpr int usage = 2;       // the command line asked for nothing the program offers
+inline constexpr int limitsBroken = 3; // check: some row breaks a reading limit
 inline constexpr int interrupted = 130; // Ctrl+C, SIGTERM or SIGHUP stopped the run
 } // namespace ExitStatus
 
@@ -32,6 +33,7 @@ struct CommandContext {
     ProgressPrinter &printer;
     Transcoder &transcoder;
     std::stop_source stop; // requested by an interrupt
+    AppSettings settings;  // read when the command needs them (generate, convert --tidy)
 };
 
 // Runs the generation job on each video in turn and writes its outputs; a
@@ -55,5 +57,7 @@ int runMux(const MuxRequest &request, const AppSettings &settings, CommandContex
 // Reads the input as 导入字幕 reads it, says how (see importReport), and
 // writes its rows to the output, whole: SubRip, or the styled document in
 // the window's starting style. Never writes over the input, nor over an
-// existing output without --overwrite. Returns ExitStatus::done or failed.
+// existing output without --overwrite. With --tidy, 整理字幕 goes over the
+// rows first with the context's settings, its report on the standard error
+// stream. Returns ExitStatus::done or failed.
 int runConvert(const ConvertRequest &request, CommandContext &context);

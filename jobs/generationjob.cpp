@@ -6,6 +6,7 @@
 
 #include "asrclient.h"
 #include "joberror.h"
+#include "readingsetup.h"
 #include "jobnotices.h"
 #include "timeline.h"
 #include "transcription.h"
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <QVariant>
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -83,6 +85,31 @@ QList<TranscriptEntry> emptytexts(const QStringList &wavlist)
     return entries;
 }
 
+// Each voice entry of a precise timeline as its rows: the text cut where
+// its sense and its speech break, the pieces timed by where they are spoken.
+Timeline cutrows(const Timeline &timeline, const std::vector<double> &times, const DetectorFrames &frames,
+                 const LineRules &lines)
+{
+    Timeline rows;
+    rows.reserve(timeline.size());
+    for (const TimelineEntry &entry : timeline) {
+        const std::size_t k = std::size_t(entry.index);
+        QList<SpeechPause> pauses;
+        if (2 * k + 1 < times.size())
+            for (const SilenceSpan &pause : internalpauses(frames, times[2 * k], times[2 * k + 1]))
+                pauses.append(SpeechPause{std::llround(pause.start * 1000), std::llround(pause.end * 1000)});
+        const QList<TimedCut> pieces =
+            cutsegment(entry.text, qint64(entry.start_time) * 10, qint64(entry.end_time) * 10, lines, pauses);
+        for (int i = 0; i < pieces.size(); ++i) {
+            // Hundredths, the first start and the last end as the timeline has them.
+            const int start = i == 0 ? entry.start_time : int((pieces.at(i).startMs + 5) / 10);
+            const int end = i + 1 == pieces.size() ? entry.end_time : int((pieces.at(i).endMs + 5) / 10);
+            rows.append(TimelineEntry{entry.ifvoice, entry.index, start, end, pieces.at(i).text});
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 SubtitleStyle generationstyle(const ControlSnapshot &snapshot)
@@ -99,13 +126,14 @@ SubtitleStyle generationstyle(const ControlSnapshot &snapshot)
 }
 
 GenerationJob::GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper, SoundChoice sound,
-                             SubtitleTiming timing, TextCorrections corrections)
+                             SubtitleTiming timing, TextCorrections corrections, LineRules lines)
     : m_transcoder(transcoder)
     , m_recognition(std::move(recognition))
     , m_sleeper(std::move(sleeper))
     , m_sound(sound)
     , m_timing(timing)
     , m_corrections(std::move(corrections))
+    , m_lines(lines)
 {
 }
 
@@ -156,7 +184,7 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     stopifcancelled(outlet.cancel);
 
     outlet.setstage(QStringLiteral("finding the speech"));
-    VadSegmenter(std::cout, stoppableDetectors(outlet.cancel)).vadmain(wavname);
+    result.frames = VadSegmenter(std::cout, stoppableDetectors(outlet.cancel)).vadmain(wavname);
     const std::vector<double> times = VadSegmenter::readtxt();
     Workspace::removefile(Workspace::timestampsPath());
     result.wav = wavname;
@@ -191,15 +219,19 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
         transcripts = emptytexts(wavlist);
     }
     outlet.setstage(QStringLiteral("writing the subtitles"));
-    mergetexts(newlist, transcripts);
-    // The list's rules are written for the recognised script; the
+    // A text to be cut into rows keeps its ，and 。 until it is cut; the
+    // list's rules are written for the recognised script, and the
     // conversion comes after them.
+    mergetexts(newlist, transcripts, m_timing == SubtitleTiming::Precise);
     if (replaceList)
         result.replacements = correctvoices(newlist, *replaceList);
     if (script)
         for (TimelineEntry &entry : newlist)
             entry.text = script->convert(entry.text);
-    AssDocument::prodass(generationstyle(snapshot), newlist, m_timing);
+    if (m_timing == SubtitleTiming::Precise)
+        AssDocument::prodrowsass(generationstyle(snapshot), cutrows(newlist, times, result.frames, m_lines));
+    else
+        AssDocument::prodass(generationstyle(snapshot), newlist, m_timing);
     m_sleeper(pauseBeforeProgress);
     stopifcancelled(outlet.cancel);
     outlet.signal1(QStringLiteral("80"));
@@ -226,5 +258,6 @@ GenerationSetup generationsetup(const AppSettings &settings)
     setup.recognition = RecognitionSetup{settings.asr_host, settings.asr_credentials, settings.asr_ca_file};
     setup.sound.normalize_loudness = settings.normalize_loudness;
     setup.timing = settings.precise_timing ? SubtitleTiming::Precise : SubtitleTiming::Seconds;
+    setup.lines = linerules(settings);
     return setup;
 }

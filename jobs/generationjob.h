@@ -2,7 +2,9 @@
 
 #include "assdocument.h"
 #include "controlsnapshot.h"
+#include "linecut.h"
 #include "settings.h"
+#include "speechpauses.h"
 #include "transcoder.h"
 #include "waits.h"
 
@@ -41,6 +43,7 @@ struct GenerationSetup {
     SoundChoice sound; // the default-flagged track
     SubtitleTiming timing = SubtitleTiming::Seconds;
     TextCorrections corrections;
+    LineRules lines; // how precise rows are cut and what they show of the punctuation
 };
 GenerationSetup generationsetup(const AppSettings &settings);
 
@@ -55,6 +58,7 @@ struct GenerationResult {
     // The replace list's replacements in the recognised texts; unset
     // without a list.
     std::optional<int> replacements;
+    DetectorFrames frames; // the detector's call on every frame of the sound track
 };
 
 // What the window's bar says of a replace list at generation.
@@ -72,9 +76,13 @@ public:
     // `timing` decides the rows' times: whole seconds with gap rows, or the
     // detector's times to the hundredth (see precisetimeline).
     // `corrections` apply to the recognised texts, in the document and the
-    // rows alike.
+    // rows alike. With precise times a recognised text keeps its ，and 。
+    // until it is cut into rows by `lines` (cutsegment), at the pauses inside
+    // its segment too; whole seconds cut every ten characters (finalcutmain),
+    // whatever `lines` say.
     GenerationJob(Transcoder &transcoder, RecognitionSetup recognition, Sleeper sleeper = realSleeper(),
-                  SoundChoice sound = {}, SubtitleTiming timing = SubtitleTiming::Seconds, TextCorrections corrections = {});
+                  SoundChoice sound = {}, SubtitleTiming timing = SubtitleTiming::Seconds, TextCorrections corrections = {},
+                  LineRules lines = {});
 
     // Throws on any failed step; a segment whose recognition fails only
     // gets the empty text. Before ffmpeg runs it refuses a file that cannot
@@ -91,4 +99,5 @@ private:
     SoundChoice m_sound;
     SubtitleTiming m_timing;
     TextCorrections m_corrections;
+    LineRules m_lines;
 };

@@ -102,7 +102,9 @@ std::optional<QByteArray> VadCollector::next()
     while (m_next < m_frames.size()) {
         const std::size_t index = m_next++;
         const Frame &frame = m_frames[index];
-        m_trace.put(isSpeech(frame) ? '1' : '0');
+        const bool speech = isSpeech(frame);
+        m_speech.push_back(speech);
+        m_trace.put(speech ? '1' : '0');
 
         if (!m_triggered) {
             pushRing(index);

@@ -31,6 +31,9 @@ public:
 
     // Start and end of every segment found so far, in seconds.
     const std::vector<double> &timestamps() const { return m_timestamps; }
+    // The detector's first answer for each frame looked at so far (the one
+    // the trace shows), true for speech, in frame order.
+    const std::vector<bool> &speechcalls() const { return m_speech; }
 
 private:
     bool isSpeech(const Frame &frame);
@@ -54,6 +57,7 @@ private:
     std::size_t m_voicedCount = 0;
 
     std::vector<double> m_timestamps;
+    std::vector<bool> m_speech;
     std::size_t m_next = 0;
     bool m_triggered = false;
     bool m_resetPending = false;

@@ -39,7 +39,7 @@ VadCollector VadSegmenter::vad_collector(int sample_rate, int frame_duration_ms,
     return VadCollector(sample_rate, frame_duration_ms, padding_duration_ms, vad, frames, m_trace);
 }
 
-void VadSegmenter::vadmain(const QString &path)
+DetectorFrames VadSegmenter::vadmain(const QString &path)
 {
     const WaveAudio wave = read_wave(path);
     const std::unique_ptr<VoiceDetector> vad = m_makeDetector(kMode, wave.sample_rate);
@@ -51,4 +51,5 @@ void VadSegmenter::vadmain(const QString &path)
         m_trace << "--end" << std::endl;
         write_wave(segmentPath, *segment, wave.sample_rate);
     }
+    return DetectorFrames{frames.empty() ? 0.0 : frames.front().duration, collector.speechcalls()};
 }

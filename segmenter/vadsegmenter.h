@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame.h"
+#include "speechpauses.h"
 #include "vadcollector.h"
 #include "voicedetector.h"
 
@@ -32,8 +33,9 @@ public:
 
     // Segments the WAV file at `path` with 30 ms frames, a 300 ms window and
     // a detector in mode 3. Each segment file is written as soon as its
-    // segment is found, the timestamps file after the last one.
-    void vadmain(const QString &path);
+    // segment is found, the timestamps file after the last one. Returns the
+    // detector's call on every frame, for the pauses inside the segments.
+    DetectorFrames vadmain(const QString &path);
 
     // Requires, in this order, PCM data in a RIFF WAVE file, one channel,
     // 2-byte samples, a rate of 8000, 16000 or 32000 Hz, and all the sample

@@ -36,6 +36,17 @@ QByteArray lookText(const SubtitleLook &look)
         text += key.toUtf8() + '=' + value.toUtf8() + '\n';
     return text;
 }
+const auto kMaxLineCharacters = QStringLiteral("max_line_characters");
+const auto kPunctuation = QStringLiteral("punctuation");
+const auto kMaxCharactersPerSecond = QStringLiteral("max_characters_per_second");
+const auto kMinDuration = QStringLiteral("min_duration");
+const auto kMaxDuration = QStringLiteral("max_duration");
+const auto kMinGap = QStringLiteral("min_gap");
+
+// What a limit may be; outside it a row could never be read, or every row
+// would be marked.
+constexpr int fewestLineCharacters = 8;
+constexpr int mostLineCharacters = 40;
 
 QByteArray defaultFileText()
 {
@@ -48,6 +59,9 @@ QByteArray defaultFileText()
     text += "; subtitle_timing: seconds (whole seconds, with blank rows between) or precise (to 1/100 s).\n";
     text += "; replace_list: a file of 错词=>正词 lines applied to the recognised texts.\n";
     text += "; output_script: empty, or s2t, t2s, s2tw, tw2s, s2hk, hk2s, s2twp or tw2sp (OpenCC).\n";
+    text += "; max_line_characters: the longest line of a row, 8 to 40 characters.\n";
+    text += "; punctuation: what a row shows of the full-width comma and full stop: spaces, keep or remove.\n";
+    text += "; max_characters_per_second, min_duration, max_duration, min_gap (seconds): the reading limits.\n";
     text += "[General]\n";
     text += kFontDirectory.toUtf8() + '=' + d.font_directory.toUtf8() + '\n';
     text += kHomePageUrl.toUtf8() + '=' + d.home_page_url.toUtf8() + '\n';
@@ -69,6 +83,15 @@ QByteArray defaultFileText()
     text += ";   a box behind the text (true or false) with its colour and opacity (0-100 %),\n";
     text += ";   the distance from the top or bottom edge (0-200).\n";
     text += lookText(d.look);
+    text += "; The reading limits rows are cut to and checked against: characters a line (8-40),\n";
+    text += ";   what a row shows of ，and 。 (spaces, keep or remove), characters a second,\n";
+    text += ";   the shortest and longest time on screen and the least gap before the next row (seconds).\n";
+    text += kMaxLineCharacters.toUtf8() + '=' + QByteArray::number(d.max_line_characters) + '\n';
+    text += kPunctuation.toUtf8() + '=' + d.punctuation.toUtf8() + '\n';
+    text += kMaxCharactersPerSecond.toUtf8() + '=' + QByteArray::number(d.max_characters_per_second, 'g', 6) + '\n';
+    text += kMinDuration.toUtf8() + '=' + QByteArray::number(d.min_duration, 'g', 6) + '\n';
+    text += kMaxDuration.toUtf8() + '=' + QByteArray::number(d.max_duration, 'g', 6) + '\n';
+    text += kMinGap.toUtf8() + '=' + QByteArray::number(d.min_gap, 'g', 6) + '\n';
     return text;
 }
 
@@ -90,6 +113,9 @@ QStringList credentialEntries(const QString &value);
 bool switchValue(const QString &value, const QString &key, const QString &path, int line);
 bool preciseTiming(const QString &value, const QString &key, const QString &path, int line);
 QString outputScript(const QString &value, const QString &key, const QString &path, int line);
+double seconds(const Value &v, double lowest, double highest, const char *unit);
+QString punctuationWord(const Value &v);
+[[noreturn]] void fail(const QString &path, int line, const QString &what);
 
 int wholeNumber(const Value &value, int lowest, int highest);
 QString colourValue(const Value &value);
@@ -126,6 +152,18 @@ const QList<Key> &keys()
         {QStringLiteral("box_opacity"), [](AppSettings &s, const Value &v) { s.look.box_opacity = wholeNumber(v, 0, 100); }},
         {QStringLiteral("vertical_margin"),
          [](AppSettings &s, const Value &v) { s.look.vertical_margin = wholeNumber(v, 0, SubtitleLooks::maxMargin); }},
+        {kMaxLineCharacters,
+         [](AppSettings &s, const Value &v) {
+             s.max_line_characters = wholeNumber(v, fewestLineCharacters, mostLineCharacters);
+         }},
+        {kPunctuation, [](AppSettings &s, const Value &v) { s.punctuation = punctuationWord(v); }},
+        {kMaxCharactersPerSecond,
+         [](AppSettings &s, const Value &v) { s.max_characters_per_second = seconds(v, 1, 100, "characters per second"); }},
+        {kMinDuration,
+         [](AppSettings &s, const Value &v) { s.min_duration = seconds(v, 0, 10, "seconds"); }},
+        {kMaxDuration,
+         [](AppSettings &s, const Value &v) { s.max_duration = seconds(v, 1, 60, "seconds"); }},
+        {kMinGap, [](AppSettings &s, const Value &v) { s.min_gap = seconds(v, 0, 5, "seconds"); }},
     };
     return table;
 }
@@ -235,6 +273,27 @@ QString languageCode(const Value &value)
     return value.text.toLower();
 }
 
+// A decimal number within the range (0.8, 7, 12.5), in plain digits.
+double seconds(const Value &v, double lowest, double highest, const char *unit)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,6})?$"));
+    const double value = decimal.match(v.text).hasMatch() ? v.text.toDouble() : -1;
+    if (value < lowest || value > highest)
+        fail(v.path, v.line, QStringLiteral("%1 is a number of %2 from %3 to %4")
+                                 .arg(v.key, QString::fromLatin1(unit))
+                                 .arg(lowest)
+                                 .arg(highest));
+    return value;
+}
+
+QString punctuationWord(const Value &v)
+{
+    for (const char *word : {"spaces", "keep", "remove"})
+        if (v.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(word);
+    fail(v.path, v.line, QStringLiteral("%1 is spaces, keep or remove").arg(v.key));
+}
+
 QStringList credentialEntries(const QString &value)
 {
     if (value.isEmpty())
@@ -323,6 +382,7 @@ AppSettings parse(const QByteArray &text, const QString &path)
     AppSettings s = defaults();
     bool ours = true; // keys before any section, and those of [General]
     QString section;
+    int durationLine = 0; // the last line giving min_duration or max_duration
     qsizetype begin = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     for (int line = 1; begin < text.size(); ++line) {
         // LF, CR LF and a lone CR (old Mac files) each end a line.
@@ -362,7 +422,14 @@ AppSettings parse(const QByteArray &text, const QString &path)
             continue;
         }
         known->set(s, Value{value, key, path, line});
+        if (key == kMinDuration || key == kMaxDuration)
+            durationLine = line;
     }
+    // Checked once both are read, whichever order the file gives them in.
+    if (s.min_duration >= s.max_duration)
+        fail(path, durationLine, QStringLiteral("min_duration (%1) must be shorter than max_duration (%2)")
+                                     .arg(s.min_duration)
+                                     .arg(s.max_duration));
     return s;
 }
 

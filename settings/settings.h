@@ -27,6 +27,15 @@ struct AppSettings {
     QString subtitle_language = QStringLiteral("chi"); // 封装字幕's subtitle track, ISO 639-2
     SubtitleLook look{};                               // 更多样式…
     QString source_file; // the file load() read these from, where a change made in the window is written; empty otherwise
+    // The reading limits rows are cut to and checked against (8 to 40
+    // characters; seconds, or characters per second), and what a row shows
+    // of the full-width comma and full stop: spaces, keep or remove.
+    int max_line_characters = 16;
+    QString punctuation = QStringLiteral("spaces");
+    double max_characters_per_second = 9;
+    double min_duration = 0.8;
+    double max_duration = 7;
+    double min_gap = 0.08;
 
     // What the file holds that the program does not read (a mistyped key),
     // one line each naming the file, the line and the keys it knows.

@@ -147,6 +147,16 @@ void prodass(const SubtitleStyle &style, const Timeline &timeline, SubtitleTimin
     }
 }
 
+void prodrowsass(const SubtitleStyle &style, const Timeline &rows)
+{
+    const bool karaoke = iskaraoke(style.ifkaraok);
+    QString text = headertext(style);
+    for (const TimelineEntry &entry : rows)
+        text += timelineevent(entry.start_time, entry.end_time, entry.text, karaoke, SubtitleTiming::Precise)
+            + QLatin1Char('\n');
+    writeass(text);
+}
+
 namespace {
 
 // libass never shows a line that ends before it starts: its text would

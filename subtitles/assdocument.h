@@ -81,6 +81,10 @@ void writefass(const QString &text);
 // never wrapped, and its karaoke durations in hundredths; whole seconds as
 // hh:mm:ss.00, the hours modulo 24.
 void prodass(const SubtitleStyle &style, const Timeline &timeline, SubtitleTiming timing = SubtitleTiming::Seconds);
+// The generated document of a precise timeline whose texts are cut into
+// their rows already (cutsegment): one event per entry, times in hundredths,
+// a karaoke line only in the karaoke mode.
+void prodrowsass(const SubtitleStyle &style, const Timeline &rows);
 
 // A row's start and end, read from its time texts.
 struct RowTimes {

@@ -5,6 +5,9 @@
 #include "assdocument.h"
 #include "subtitleserror.h"
 
+#include <QBrush>
+#include <QColor>
+
 #include <optional>
 
 namespace {
@@ -72,6 +75,7 @@ SubtitleRow subtitlerow(const TimedRow &row)
 SubtitleModel::SubtitleModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
+    watchmarks();
 }
 
 int SubtitleModel::rowCount(const QModelIndex &parent) const
@@ -113,6 +117,21 @@ QVariant SubtitleModel::data(const QModelIndex &index, int role) const
 
 QVariant SubtitleModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Vertical && section >= 0 && section < m_marks.size()) {
+        const quint8 marks = m_marks.at(section);
+        switch (role) {
+        case LimitsRole:
+            return int(marks);
+        case Qt::DecorationRole:
+            return marks ? QVariant(QColor(230, 115, 0)) : QVariant();
+        case Qt::BackgroundRole:
+            return marks ? QVariant(QBrush(QColor(255, 221, 170))) : QVariant();
+        case Qt::ToolTipRole:
+            return marks ? QVariant(breachtexts(m_rows, section, m_limits).join(QStringLiteral("；"))) : QVariant();
+        default:
+            break;
+        }
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
@@ -242,4 +261,59 @@ void SubtitleModel::setcell(int index, int column, const QString &text)
 void SubtitleModel::changedrow(int index, int first, int last)
 {
     emit dataChanged(this->index(index, first), this->index(index, last));
+}
+
+void SubtitleModel::setlimits(const ReadingLimits &limits)
+{
+    m_limits = limits;
+    markrows(0, int(m_rows.size()) - 1);
+}
+
+void SubtitleModel::watchmarks()
+{
+    // Connected before any view, so the marks are right when a view asks.
+    connect(this, &QAbstractItemModel::modelReset, this, [this] {
+        m_marks = QVector<quint8>(m_rows.size(), 0);
+        m_markedCount = 0;
+        markrows(0, int(m_rows.size()) - 1);
+    });
+    connect(this, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        m_marks.insert(first, last - first + 1, 0);
+        markrows(first, last);
+    });
+    connect(this, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        for (int i = first; i <= last; ++i)
+            m_markedCount -= m_marks.at(i) ? 1 : 0;
+        m_marks.remove(first, last - first + 1);
+        markrows(first, first - 1);
+    });
+    connect(this, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                markrows(topLeft.row(), bottomRight.row());
+            });
+}
+
+void SubtitleModel::markrows(int first, int last)
+{
+    // The row before them measures its gap to the first of them; rows that
+    // show nothing lie between.
+    int from = first - 1;
+    while (from >= 0 && m_rows.at(from).readable() && blankrow(m_rows.at(from)))
+        --from;
+    from = std::max(0, from);
+    last = std::min(last, int(m_rows.size()) - 1);
+    int changedFirst = -1;
+    int changedLast = -1;
+    for (int i = from; i <= last; ++i) {
+        const quint8 marks = breachesat(m_rows, i, m_limits);
+        if (marks == m_marks.at(i))
+            continue;
+        m_markedCount += (marks ? 1 : 0) - (m_marks.at(i) ? 1 : 0);
+        m_marks[i] = marks;
+        if (changedFirst < 0)
+            changedFirst = i;
+        changedLast = i;
+    }
+    if (changedFirst >= 0)
+        emit headerDataChanged(Qt::Vertical, changedFirst, changedLast);
 }

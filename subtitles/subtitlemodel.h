@@ -1,5 +1,6 @@
 #pragma once
 
+#include "readinglimits.h"
 #include "subtitlerow.h"
 
 #include <QAbstractTableModel>
@@ -50,6 +51,9 @@ public:
     // starts: the burn-in refuses the row. bool.
     static constexpr int MarkedRole = Qt::UserRole + 1;
 
+    // The limits a row breaks (LimitBreach bits), on the vertical header.
+    static constexpr int LimitsRole = Qt::UserRole + 2;
+
     explicit SubtitleModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -78,14 +82,32 @@ public:
     void setrows(const QVector<int> &places, const QVector<TimedRow> &rows);
     void setcell(int index, int column, const QString &text);
 
+    // The reading limits the rows are marked against: a row that breaks one
+    // has a coloured marker in its header (Qt::DecorationRole and
+    // Qt::BackgroundRole of the vertical header) and a tooltip naming each
+    // limit and the row's figure. The marks follow every change, looking
+    // only at the rows it touched and the row before them.
+    void setlimits(const ReadingLimits &limits);
+    const ReadingLimits &limits() const { return m_limits; }
+    quint8 breaches(int index) const { return index >= 0 && index < m_marks.size() ? m_marks.at(index) : 0; }
+    // Rows that break a limit.
+    int markedcount() const { return m_markedCount; }
+
 signals:
     // The user changed a cell from `before` to the row as it now stands.
     void edited(int index, const TimedRow &before);
 
 private:
     void changedrow(int index, int first, int last);
+    void watchmarks();
+    // Marks rows [first, last] afresh, from the row before them whose gap
+    // they decide; the header hears of those that changed.
+    void markrows(int first, int last);
 
     QVector<TimedRow> m_rows;
+    ReadingLimits m_limits;
+    QVector<quint8> m_marks;
+    int m_markedCount = 0;
 };
 
 // The row with one cell's text put in, read as the table reads it.

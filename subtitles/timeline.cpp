@@ -137,7 +137,7 @@ SlotList listsort(const QList<SegmentText> &entries)
     return slotlist;
 }
 
-void mergetexts(Timeline &timeline, const QList<SegmentText> &entries)
+void mergetexts(Timeline &timeline, const QList<SegmentText> &entries, bool keepStops)
 {
     const SlotList slotlist = listsort(entries);
 
@@ -155,8 +155,10 @@ void mergetexts(Timeline &timeline, const QList<SegmentText> &entries)
         // A recognised text is data: control characters from the service
         // never reach the timeline or the document.
         QString text = withoutControls(*slotlist.at(entry.index));
-        text.remove(QChar(0xFF0C)); // fullwidth comma
-        text.remove(QChar(0x3002)); // ideographic full stop
+        if (!keepStops) {
+            text.remove(QChar(0xFF0C)); // fullwidth comma
+            text.remove(QChar(0x3002)); // ideographic full stop
+        }
         entry.text = text;
     }
 }

@@ -87,8 +87,9 @@ SlotList listsort(const QList<SegmentText> &entries);
 // Writes each slot's text, without "，", "。" and control characters (tab and
 // line breaks kept), into the voice entries of the
 // same index. Throws SubtitlesError, leaving the timeline untouched, when a
-// voice entry's index names an empty slot.
-void mergetexts(Timeline &timeline, const QList<SegmentText> &entries);
+// voice entry's index names an empty slot. With `keepStops`, "，" and "。"
+// stay: a text cut into rows later is cut there first.
+void mergetexts(Timeline &timeline, const QList<SegmentText> &entries, bool keepStops = false);
 
 // The same for any list of records with an index and a voicetext, such as the
 // transcription's results.
@@ -97,10 +98,10 @@ template <typename Entries>
         { list.begin()->index } -> std::convertible_to<int>;
         { list.begin()->voicetext } -> std::convertible_to<QString>;
     }
-void mergetexts(Timeline &timeline, const Entries &entries)
+void mergetexts(Timeline &timeline, const Entries &entries, bool keepStops = false)
 {
     QList<SegmentText> texts;
     for (const auto &entry : entries)
         texts.append(SegmentText{static_cast<int>(entry.index), QString(entry.voicetext)});
-    mergetexts(timeline, texts);
+    mergetexts(timeline, texts, keepStops);
 }

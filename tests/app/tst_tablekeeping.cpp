@@ -137,7 +137,8 @@ void TableKeepingTest::actionsHaveTheirTextsAndKeys()
                                  QStringLiteral("设为结束时间"), QStringLiteral("查找"), QStringLiteral("替换"),
                                  QStringLiteral("应用替换表…"), QStringLiteral("转为繁体"), QStringLiteral("转为简体"),
                                  QStringLiteral("平移时间…"), QStringLiteral("导入字幕…"), QStringLiteral("导出字幕…"),
-                                 QStringLiteral("封装字幕"), QStringLiteral("撤销"), QStringLiteral("重做")}));
+                                 QStringLiteral("封装字幕"), QStringLiteral("撤销"), QStringLiteral("重做"),
+                                 QStringLiteral("拆分行"), QStringLiteral("合并行"), QStringLiteral("整理字幕")}));
     menu->close();
 }
 
@@ -284,22 +285,25 @@ void TableKeepingTest::importSaysWhatTheReadingDid_data()
     QTest::addColumn<QString>("said");
     QTest::addColumn<QStringList>("detail"); // each line after the path and ": "
 
+    // The rows that break a reading limit are counted last: the reversed
+    // row is too short, the 17 characters of the third too long and fast.
     const QString chinese = QStringLiteral("1\r\n00:00:01,000 --> 00:00:03,000\r\n大家好，欢迎来到我们的频道。\r\n\r\n"
                                            "2\r\n00:00:05,000 --> 00:00:04,000\r\n今天我们来聊一聊字幕。\r\n\r\n"
                                            "3\r\n00:00:06,000 --> 00:00:07,000\r\n很多中文字幕文件使用的是国标编码。\r\n");
     QTest::newRow("GBK, a reversed row")
         << QStringLiteral("talk.srt") << testsupport::encodeText(chinese, QStringLiteral("GBK")) << 3
-        << QStringLiteral("talk.srt：按 GB18030 编码读入；1 行的结束时间早于开始时间（标红）")
-        << QStringList{QStringLiteral("read as GB18030"), QStringLiteral("row 2 ends before it starts")};
+        << QStringLiteral("talk.srt：按 GB18030 编码读入；1 行的结束时间早于开始时间（标红）；2 行超出阅读限制")
+        << QStringList{QStringLiteral("read as GB18030"), QStringLiteral("row 2 ends before it starts"),
+                       QStringLiteral("2 行超出阅读限制")};
     QTest::newRow("a bad byte, an entry skipped")
         << QStringLiteral("talk.srt")
         << (QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n大家好，欢迎来到我们的频道。\n\n2\nnot a timing\ntext\n\n"
                           "3\n00:00:03,000 --> 00:00:04,000\n今天我们来聊一聊字幕。")
                 .toUtf8()
             + "\xFF\n")
-        << 2 << QStringLiteral("talk.srt：1 个字符无法识别；跳过 1 条无法读取的字幕（第一条在第 5 行）")
+        << 2 << QStringLiteral("talk.srt：1 个字符无法识别；跳过 1 条无法读取的字幕（第一条在第 5 行）；2 行超出阅读限制")
         << QStringList{QStringLiteral("1 character could not be decoded and shows as \uFFFD"),
-                       QStringLiteral("1 entry could not be read and was skipped (line 5)")};
+                       QStringLiteral("1 entry could not be read and was skipped (line 5)"), QStringLiteral("2 行超出阅读限制")};
     QTest::newRow("events left out")
         << QStringLiteral("sign.ass")
         << QByteArray("[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"

@@ -46,6 +46,12 @@ const QStringList shown = {
     QStringLiteral("今天我们来聊聊字幕怎么做"),
     QStringLiteral("谢谢"),
 };
+// With precise times: the comma inside a row a space, each text on a line.
+const QStringList shownPrecise = {
+    QStringLiteral("大家好"),
+    QStringLiteral("今天我们来聊聊字幕 怎么做"),
+    QStringLiteral("谢谢"),
+};
 
 QByteArray textReply(const QString &text)
 {
@@ -117,6 +123,8 @@ private slots:
     void correctionsOfTheTexts_data();
     void correctionsOfTheTexts();
     void badReplaceListStopsBeforeAnyWork();
+    void lineLengthCutsThePreciseRows_data();
+    void lineLengthCutsThePreciseRows();
 
 private:
     // A sandbox whose settings point at the scripted service.
@@ -165,7 +173,7 @@ void TestCliGenerate::initTestCase()
     m_srt = SubRip::document(expected.rows);
     QVERIFY(m_srt.contains("今天我们来聊聊字幕怎"));
     const jobtest::GeneratedDocument precise =
-        jobtest::expectedPreciseGeneration(m_segments.times, shown, QStringLiteral("Arial"), 0, true);
+        jobtest::expectedPreciseGeneration(m_segments.times, shownPrecise, QStringLiteral("Arial"), 0, true);
     m_preciseAss = precise.document.toUtf8();
     m_preciseSrt = SubRip::document(precise.rows);
     QVERIFY(m_preciseSrt != m_srt);
@@ -657,6 +665,54 @@ void TestCliGenerate::badReplaceListStopsBeforeAnyWork()
                           QString()}));
     QCOMPARE(m_server->requestCount(), 0);
     QCOMPARE(jobtest::folderEntries(box.media()), QStringList{QStringLiteral("talk.mp4")});
+}
+
+void TestCliGenerate::lineLengthCutsThePreciseRows_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("--max-line-characters 8") << args({"--timing", "precise", "--max-line-characters", "8"}) << QByteArray()
+                                             << true;
+    QTest::newRow("max_line_characters=8") << args({"--timing", "precise"}) << QByteArray("max_line_characters=8\n")
+                                           << true;
+    QTest::newRow("the option over the setting")
+        << args({"--timing", "precise", "--max-line-characters=40"}) << QByteArray("max_line_characters=8\n") << false;
+    QTest::newRow("whole seconds keep their ten characters")
+        << args({"--max-line-characters", "8"}) << QByteArray() << false;
+}
+
+// A line of eight characters cuts the second text of the talk into two
+// rows that share its segment; whole seconds cut as they always did.
+void TestCliGenerate::lineLengthCutsThePreciseRows()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, cut);
+    clitest::Sandbox box;
+    QVERIFY(prepare(box, settings));
+
+    const clitest::RunResult result =
+        box.run(QStringList{QStringLiteral("generate")} + options + QStringList{QStringLiteral("../media/talk.mp4")});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    const QByteArray written = testsupport::readAll(box.path(QStringLiteral("media/talk.srt")));
+    if (!cut) {
+        QCOMPARE(written, options.contains(QStringLiteral("precise")) ? m_preciseSrt : m_srt);
+        return;
+    }
+    const SubtitleRows rows = SubRip::parse(written, QStringLiteral("talk.srt"));
+    QCOMPARE(rows.size(), 4);
+    QString joined;
+    for (const SubtitleRow &row : rows) {
+        QVERIFY2(row.text.size() <= 8, qPrintable(row.text));
+        joined += row.text;
+    }
+    QCOMPARE(joined.remove(QLatin1Char(' ')), shownPrecise.join(QString()).remove(QLatin1Char(' ')));
+    const SubtitleRows whole = SubRip::parse(m_preciseSrt, QStringLiteral("talk.srt"));
+    QCOMPARE(rows.at(1).start_time, whole.at(1).start_time);
+    QCOMPARE(rows.at(1).end_time, rows.at(2).start_time);
+    QCOMPARE(rows.at(2).end_time, whole.at(1).end_time);
 }
 
 QTEST_GUILESS_MAIN(TestCliGenerate)

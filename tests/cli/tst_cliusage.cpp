@@ -105,6 +105,11 @@ void TestCliUsage::usageErrors_data()
     row("mux without a video", {"mux", "--subtitles", "talk.srt", "--output", "a.mkv"}, "VIDEO");
     row("mux with two videos", {"mux", "a.mp4", "b.mp4", "--subtitles", "talk.srt", "--output", "a.mkv"}, "VIDEO");
     row("burn's crf given to mux", {"mux", "a.mp4", "--subtitles", "s.srt", "--output", "a.mkv", "--crf", "18"}, "--crf");
+    row("max line characters 0", {"generate", "--max-line-characters", "0", "talk.mp4"}, "--max-line-characters");
+    row("max line characters 7", {"generate", "--max-line-characters=7", "talk.mp4"}, "--max-line-characters");
+    row("max line characters 41", {"generate", "--max-line-characters", "41", "talk.mp4"}, "--max-line-characters");
+    row("max line characters not a number", {"generate", "--max-line-characters", "many", "talk.mp4"},
+        "--max-line-characters");
     row("convert with one file", {"convert", "talk.srt"}, "OUTPUT");
     row("convert with three files", {"convert", "a.srt", "b.srt", "c.srt"}, "3 files");
     row("convert to another kind of file", {"convert", "talk.srt", "talk.sub"}, "talk.sub");
@@ -207,6 +212,9 @@ void TestCliUsage::unreadableSettingsFailTheRun_data()
         << QStringLiteral("asr_credentials");
     QTest::newRow("subtitle_timing neither seconds nor precise")
         << QByteArray("[General]\nsubtitle_timing=exact\n") << QStringLiteral("line 2: subtitle_timing");
+    QTest::newRow("max_line_characters out of range")
+        << QByteArray("[General]\nmax_line_characters=7\n") << QStringLiteral("line 2: max_line_characters");
+    QTest::newRow("min_gap out of range") << QByteArray("min_gap=-1\n") << QStringLiteral("line 1: min_gap");
 }
 
 // The settings are read and checked before any work; the message names the

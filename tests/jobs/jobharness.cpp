@@ -212,6 +212,39 @@ SpokenVideo makeTalkVideo(const QString &folder)
                            1.0, 1.5);
 }
 
+SpokenVideo makePausingVideo(const QString &folder)
+{
+    const int rate = 16000;
+    SpokenVideo made;
+    const QString lead = folder + QStringLiteral("/pausing.lead.wav");
+    const QString pause = folder + QStringLiteral("/pausing.pause.wav");
+    const QString tail = folder + QStringLiteral("/pausing.tail.wav");
+    const QString first = folder + QStringLiteral("/pausing.first.wav");
+    const QString second = folder + QStringLiteral("/pausing.second.wav");
+    if (!testsupport::makeSilenceWav(lead, 1.0, rate) || !testsupport::makeSilenceWav(pause, 0.25, rate)
+        || !testsupport::makeSilenceWav(tail, 1.5, rate)
+        || !testsupport::makeSpeechWav(first, QStringLiteral("Hello everyone."), rate)
+        || !testsupport::makeSpeechWav(second, QStringLiteral("Today we will talk about making subtitles."), rate))
+        return made;
+    // espeak-ng ends a phrase with 0.4 s of silence, which would end the
+    // segment: only the 0.25 s stay between the phrases.
+    const QString track = folder + QStringLiteral("/pausing.track.wav");
+    QStringList arguments = quietFfmpeg();
+    for (const QString &part : {lead, first, pause, second, tail})
+        arguments << QStringLiteral("-i") << part;
+    arguments << QStringLiteral("-filter_complex")
+              << QStringLiteral("[1:a]areverse,silenceremove=start_periods=1:start_threshold=-50dB,areverse[spoken];"
+                                "[0:a][spoken][2:a][3:a][4:a]concat=n=5:v=0:a=1")
+              << QStringLiteral("-ac") << QStringLiteral("1") << QStringLiteral("-ar") << QString::number(rate)
+              << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le") << track;
+    if (!runFfmpeg(arguments))
+        return made;
+    made.spans.append({1.0, wavSeconds(track, rate) - 1.5});
+    made.video = folder + QStringLiteral("/pausing.mp4");
+    made.ok = testsupport::makeVideoFromWav(made.video, track);
+    return made;
+}
+
 bool makeSilentVideo(const QString &path, double seconds)
 {
     const QString wav = path + QStringLiteral(".silence.wav");
@@ -228,6 +261,16 @@ QList<double> segmentTimes(const QString &wav)
     VadSegmenter(trace).vadmain(source);
     const std::vector<double> times = VadSegmenter::readtxt();
     return QList<double>(times.begin(), times.end());
+}
+
+DetectorFrames detectorFrames(const QString &wav)
+{
+    const QString source = QFileInfo(wav).absoluteFilePath();
+    testsupport::WorkDir scratch;
+    QDir().mkpath(QStringLiteral("cache"));
+    QDir().mkpath(QStringLiteral("wavcache"));
+    std::ostringstream trace;
+    return VadSegmenter(trace).vadmain(source);
 }
 
 QString documentHeader(const QString &font, const QString &fontsize, const QString &primary,
@@ -399,26 +442,14 @@ GeneratedDocument expectedPreciseGeneration(const QList<double> &times, const QS
     out.document = documentHeader(font, QStringLiteral("22"), QStringLiteral("&Hffffff"), QStringLiteral("&H0"),
                                   spacing, QStringLiteral("2"));
     for (int k = 0; 2 * k + 1 < times.size(); ++k) {
-        const int start = centisOf(times.at(2 * k), false);
-        const int end = centisOf(times.at(2 * k + 1), true);
+        const int from = centisOf(times.at(2 * k), false);
+        const int to = centisOf(times.at(2 * k + 1), true);
         const QString text = texts.value(k);
-        QList<QPair<int, QString>> pieces{{start, text}};
-        int cut = end;
-        if (text.size() > 10) {
-            const int span = end - start;
-            cut = start + span / 2 + span % 2;
-            pieces = {{start, text.left(10)}, {cut, text.mid(10)}};
-        }
-        for (int i = 0; i < pieces.size(); ++i) {
-            const int from = pieces[i].first;
-            const int to = i + 1 < pieces.size() ? cut : end;
-            const bool tagged = karaoke || pieces.size() > 1;
-            const QString effect = tagged ? QStringLiteral("Karaoke") : QString();
-            const QString tag = tagged ? QStringLiteral("{\\K%1}").arg(to - from) : QString();
-            out.document += QStringLiteral("Dialogue: 0,%1,%2,ok,,0,0,0,%3,%4\n")
-                                .arg(centiText(from), centiText(to), effect, tag + pieces[i].second);
-            out.rows << SubtitleRow{centiText(from), centiText(to), pieces[i].second};
-        }
+        const QString effect = karaoke ? QStringLiteral("Karaoke") : QString();
+        const QString tag = karaoke ? QStringLiteral("{\\K%1}").arg(to - from) : QString();
+        out.document += QStringLiteral("Dialogue: 0,%1,%2,ok,,0,0,0,%3,%4\n")
+                            .arg(centiText(from), centiText(to), effect, tag + text);
+        out.rows << SubtitleRow{centiText(from), centiText(to), text};
     }
     return out;
 }

@@ -5,6 +5,7 @@
 // documents, and stand-ins for ffmpeg written as small shell scripts.
 
 #include "controlsnapshot.h"
+#include "speechpauses.h"
 #include "waits.h"
 
 #include <QByteArray>
@@ -97,12 +98,19 @@ SpokenVideo makeSpokenVideo(const QString &folder, const QString &name, const QS
 // one, with a second of silence before and 1.5 s between them.
 SpokenVideo makeTalkVideo(const QString &folder);
 
+// pausing.mp4: "Hello everyone." with its own trailing silence cut, a pause
+// of 0.25 s, then "Today we will talk about making subtitles.": one segment
+// with a pause inside it, a second of silence before and 1.5 s after.
+SpokenVideo makePausingVideo(const QString &folder);
+
 // A silent sound track of the given length under a test pattern.
 bool makeSilentVideo(const QString &path, double seconds);
 
 // The segment times that the segmenter finds in a WAV file, found in a
 // scratch folder of their own; the current directory is unchanged afterwards.
 QList<double> segmentTimes(const QString &wav);
+// The detector's call on every frame of a WAV file, found the same way.
+DetectorFrames detectorFrames(const QString &wav);
 
 // Lines 1 to 12 of an ASS document of this program with the given style line
 // values, each followed by "\n".
@@ -153,9 +161,10 @@ GeneratedDocument expectedGeneration(const QList<double> &times, const QStringLi
 
 // The same for a precise generation: one row per segment, no gap rows, the
 // start rounded down and the end rounded up to the hundredth (each time first
-// taken to the millisecond), karaoke durations in hundredths. Only for
-// segments that last 0.3 s or more and lie more than a hundredth apart, so
-// that the rounding is the whole story.
+// taken to the millisecond), karaoke durations in hundredths, karaoke lines
+// only in the karaoke mode. Only for segments that last 0.3 s or more and lie
+// more than a hundredth apart, so that the rounding is the whole story, and
+// texts (as the rows show them) that fit on a line.
 GeneratedDocument expectedPreciseGeneration(const QList<double> &times, const QStringList &texts, const QString &font,
                                             int spacing, bool karaoke);
 // A detector time in hundredths, rounded down (a start) or up (an end).

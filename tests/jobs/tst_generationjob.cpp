@@ -48,6 +48,13 @@ const QStringList shown = {
     QStringLiteral("今天我们来聊聊字幕怎么做"),
     QStringLiteral("谢谢"),
 };
+// The same with precise times: the comma inside a row is a space, the marks
+// at its end go, and the second text fits on a line of 16.
+const QStringList shownPrecise = {
+    QStringLiteral("大家好"),
+    QStringLiteral("今天我们来聊聊字幕 怎么做"),
+    QStringLiteral("谢谢"),
+};
 
 QByteArray textReply(const QString &text)
 {
@@ -119,6 +126,8 @@ private slots:
     void spokenVideoBecomesDocumentAndRows();
     void preciseRowsFollowTheSegments_data();
     void preciseRowsFollowTheSegments();
+    void preciseRowsMeetThePausesInsideASegment_data();
+    void preciseRowsMeetThePausesInsideASegment();
     void correctionsApplyToTheRecognisedTexts_data();
     void correctionsApplyToTheRecognisedTexts();
     void badCorrectionsStopBeforeAnything_data();
@@ -146,6 +155,7 @@ private:
     std::unique_ptr<HttpsTestServer> m_server;
     jobtest::SpokenVideo m_threePhrases;
     jobtest::SpokenVideo m_onePhrase;
+    jobtest::SpokenVideo m_pausing;
     QString m_silent;
     QString m_soundless;
     QString m_text;
@@ -164,6 +174,8 @@ void TestGenerationJob::initTestCase()
     m_onePhrase = jobtest::makeSpokenVideo(m_fixtures.path(), QStringLiteral("short.mp4"),
                                            {QStringLiteral("Good morning to you all.")}, 1.0, 1.5);
     QVERIFY(m_onePhrase.ok);
+    m_pausing = jobtest::makePausingVideo(m_fixtures.path());
+    QVERIFY(m_pausing.ok);
     m_silent = m_fixtures.filePath(QStringLiteral("quiet.mp4"));
     QVERIFY(jobtest::makeSilentVideo(m_silent, 3));
     m_soundless = m_fixtures.filePath(QStringLiteral("soundless.mp4"));
@@ -321,24 +333,20 @@ void TestGenerationJob::preciseRowsFollowTheSegments()
     for (int k = 0; k < 3; ++k)
         QCOMPARE(result.heard[std::size_t(k)], std::make_pair(times.at(2 * k), times.at(2 * k + 1)));
 
-    // One row per segment, the long text's in two pieces that share its
-    // span in hundredths; no gap rows.
+    // One row per segment, each text fitting on a line; no gap rows.
     QCOMPARE(recorder.rowsSent().size(), 1);
     const SubtitleRows rows = recorder.rowsSent().first();
-    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.size(), 3);
     QVERIFY(result.rows == rows); // the command line writes them from the result
     const auto down = [&times](int i) { return jobtest::centiText(jobtest::centisOf(times.at(i), false)); };
     const auto up = [&times](int i) { return jobtest::centiText(jobtest::centisOf(times.at(i), true)); };
-    QCOMPARE(rows.at(0).start_time, down(0));
-    QCOMPARE(rows.at(0).end_time, up(1));
-    QCOMPARE(rows.at(1).start_time, down(2));
-    QCOMPARE(rows.at(1).end_time, rows.at(2).start_time);
-    QCOMPARE(rows.at(2).end_time, up(3));
-    QCOMPARE(rows.at(3).start_time, down(4));
-    QCOMPARE(rows.at(3).end_time, up(5));
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(rows.at(k).start_time, down(2 * k));
+        QCOMPARE(rows.at(k).end_time, up(2 * k + 1));
+    }
 
     const jobtest::GeneratedDocument expected =
-        jobtest::expectedPreciseGeneration(times, shown, font, 3, mode == karaokeMode);
+        jobtest::expectedPreciseGeneration(times, shownPrecise, font, 3, mode == karaokeMode);
     QCOMPARE(rows, expected.rows);
     QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), expected.document);
     QCOMPARE(rows, AssDocument::readassfile(Workspace::finalAssPath()));
@@ -451,6 +459,69 @@ void TestGenerationJob::badCorrectionsStopBeforeAnything()
     QVERIFY(waits.waits().isEmpty());
     QCOMPARE(m_server->requestCount(), 0);
     QCOMPARE(testsupport::readAll(Workspace::finalAssPath()), QByteArray("[Script Info]\n"));
+}
+
+void TestGenerationJob::preciseRowsMeetThePausesInsideASegment_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("texts");
+
+    // The pause falls after about five of the nineteen characters.
+    QTest::newRow("no punctuation: cut where the speech pauses")
+        << QStringLiteral("各位大家好今天我们一起来聊聊怎么做字幕")
+        << QStringList{QStringLiteral("各位大家好"), QStringLiteral("今天我们一起来聊聊怎么做字幕")};
+    QTest::newRow("a comma near the pause: cut there, timed by the pause")
+        << QStringLiteral("各位大家好，今天我们一起来聊聊怎么做字幕。")
+        << QStringList{QStringLiteral("各位大家好"), QStringLiteral("今天我们一起来聊聊怎么做字幕")};
+}
+
+// One segment with a pause inside it, as the detector heard it: the text is
+// cut into two rows that meet where the second phrase begins.
+void TestGenerationJob::preciseRowsMeetThePausesInsideASegment()
+{
+    QFETCH(QString, reply);
+    QFETCH(QStringList, texts);
+    testsupport::WorkDir dir;
+    QVERIFY(dir.isValid());
+    m_server->setResponder([reply](const RecordedRequest &) { return ScriptedReply::json(textReply(reply)); });
+
+    Transcoder transcoder;
+    jobtest::OutletRecorder recorder;
+    jobtest::WaitLog waits;
+    GenerationJob job(transcoder, recognition(), waits.sleeper(), SoundChoice{}, SubtitleTiming::Precise,
+                      TextCorrections{}, LineRules{16, Punctuation::Spaces});
+    GenerationResult result;
+    try {
+        result = job.producttextmain(snapshotFor(m_pausing.video, karaokeMode), recorder.outlet());
+    } catch (const std::exception &error) {
+        QFAIL(error.what());
+    }
+
+    // The detector's frames of the same sound track: one segment, one pause
+    // of at least 0.15 s inside it; the job saw the same.
+    const QString wav = Workspace::newDirName() + QStringLiteral("/pausing.wav");
+    const QList<double> times = jobtest::segmentTimes(wav);
+    QCOMPARE(times.size(), 2);
+    const DetectorFrames frames = jobtest::detectorFrames(wav);
+    QCOMPARE(result.frames.speech, frames.speech);
+    const std::vector<SilenceSpan> pauses = internalpauses(frames, times.at(0), times.at(1));
+    QCOMPARE(int(pauses.size()), 1);
+    QVERIFY(pauses.front().end - pauses.front().start >= 0.15 - 1e-9);
+    for (std::size_t i = std::size_t(std::llround(pauses.front().start / frames.frameSeconds));
+         i < std::size_t(std::llround(pauses.front().end / frames.frameSeconds)); ++i)
+        QVERIFY(!frames.speech[i]);
+
+    QCOMPARE(recorder.rowsSent().size(), 1);
+    const SubtitleRows rows = recorder.rowsSent().first();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).text, texts.at(0));
+    QCOMPARE(rows.at(1).text, texts.at(1));
+    QCOMPARE(rows.at(0).start_time, jobtest::centiText(jobtest::centisOf(times.at(0), false)));
+    QCOMPARE(rows.at(1).end_time, jobtest::centiText(jobtest::centisOf(times.at(1), true)));
+    // No gap, no overlap: the second row begins where its speech does.
+    QCOMPARE(rows.at(0).end_time, rows.at(1).start_time);
+    QCOMPARE(rows.at(1).start_time, jobtest::centiText(int(std::llround(pauses.front().end * 100))));
+    QCOMPARE(rows, AssDocument::readassfile(Workspace::finalAssPath()));
 }
 
 void TestGenerationJob::malformedSettingsStopBeforeAnything_data()

@@ -13,6 +13,8 @@
 
 #include "assdocument.h"
 #include "fixtures.h"
+#include "readinglimits.h"
+#include "subtitlemodel.h"
 #include "settings.h"
 #include "timeline.h"
 #include "speechrecord.h"
@@ -391,7 +393,16 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
     QCOMPARE(jobtest::folderEntries(Workspace::newAssName()), QStringList{QStringLiteral("final.ass")});
     QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), generated.document);
     QCOMPARE(tableRows(table), rows);
-    QCOMPARE(window.progressBar->format(), QStringLiteral("%p%"));
+    // The bar counts the rows that break a reading limit: the two pieces of
+    // the long text touch, closer than the least gap.
+    QVector<TimedRow> timed;
+    for (const SubtitleRow &row : rows)
+        timed.append(timedrow(row));
+    int marked = 0;
+    for (int i = 0; i < timed.size(); ++i)
+        marked += breachesat(timed, i, ReadingLimits{}) ? 1 : 0;
+    QCOMPARE(marked, 1);
+    QCOMPARE(window.progressBar->format(), QStringLiteral("%p%  1 行超出阅读限制"));
 }
 
 // subtitle_timing=precise in the settings file: 生成字幕 fills the table with
@@ -431,11 +442,14 @@ void TestWindowJobs::preciseTimingFromTheSettings()
 
     const QList<double> times = jobtest::segmentTimes(Workspace::wavname(m_talk.video));
     QCOMPARE(times.size(), 6);
+    // Each text on one row, its comma a space, its last mark gone.
+    const QStringList shownPrecise = {QStringLiteral("大家好"), QStringLiteral("今天我们来聊聊字幕 怎么做"),
+                                      QStringLiteral("谢谢 再见")};
     const jobtest::GeneratedDocument generated =
-        jobtest::expectedPreciseGeneration(times, shown, window.comboBox_1->currentText(), 0, true);
+        jobtest::expectedPreciseGeneration(times, shownPrecise, window.comboBox_1->currentText(), 0, true);
     QCOMPARE(QString::fromUtf8(testsupport::readAll(Workspace::finalAssPath())), generated.document);
     QCOMPARE(tableRows(window.tableWidget), generated.rows);
-    QCOMPARE(generated.rows.size(), 4);
+    QCOMPARE(generated.rows.size(), 3);
 }
 
 // 生成字幕 with replace_list and output_script: the table gets the corrected

@@ -58,6 +58,7 @@ private slots:
     void traceShowsFirstAnswer();
     void invalidAnswerFailsRun();
     void unwritableSegmentStopsRun();
+    void framesTellThePausesInsideSegments();
     void unreadableTrackWritesNothing();
 };
 
@@ -272,6 +273,43 @@ void TestVadCollector::ringRules()
     body.remove(marker);
     QCOMPARE(body, answers);
     QCOMPARE(signs, trace);
+}
+
+// The detector's first answer for every frame comes back from vadmain, as
+// the trace shows it; the segment files and timestamps are those of a run
+// that never looked. A run of at least five frames called silence with
+// speech on both sides is a pause inside the segment; a shorter one, or the
+// silence that ends the segment, is not.
+void TestVadCollector::framesTellThePausesInsideSegments()
+{
+    testsupport::WorkDir dir;
+    makeWorkingFolders();
+    const QString answers = QStringLiteral("000") + repeated("1", 12) + repeated("0", 6) + repeated("1", 8)
+        + repeated("0", 4) + repeated("1", 8) + repeated("0", 12);
+    const QByteArray track = numberedTrack(int(answers.size()), 960, 480);
+    VadSegmenter::write_wave(QStringLiteral("cache/track.wav"), track, 16000);
+    ScriptedDetector detector(ScriptedDetector::pattern(answers));
+    std::ostringstream trace;
+    VadSegmenter segmenter(trace, [&](int, int) { return std::make_unique<BorrowedDetector>(detector); });
+    const DetectorFrames frames = segmenter.vadmain(QStringLiteral("cache/track.wav"));
+
+    QCOMPARE(frames.frameSeconds, 0.03);
+    QString calls;
+    for (const bool speech : frames.speech)
+        calls += speech ? QLatin1Char('1') : QLatin1Char('0');
+    QCOMPARE(calls, answers);
+    const std::vector<double> stamps = VadSegmenter::readtxt();
+    QCOMPARE(stamps.size(), size_t(2));
+    QCOMPARE(testsupport::readAll(QStringLiteral("cache/test.txt")), QByteArray("0.09\n1.5300000000000011\n"));
+
+    const std::vector<SilenceSpan> pauses = internalpauses(frames, stamps[0], stamps[1]);
+    QCOMPARE(int(pauses.size()), 1);
+    QCOMPARE(pauses.front().start, 15 * 0.03);
+    QCOMPARE(pauses.front().end, 21 * 0.03);
+    // A longer least pause leaves none; a segment of no length has none.
+    QVERIFY(internalpauses(frames, stamps[0], stamps[1], 0.2).empty());
+    QVERIFY(internalpauses(frames, stamps[0], stamps[0]).empty());
+    QVERIFY(internalpauses(DetectorFrames{}, stamps[0], stamps[1]).empty());
 }
 
 void TestVadCollector::traceShowsFirstAnswer()

@@ -42,6 +42,7 @@ private slots:
     void storingCreatesAMissingFile();
     void storingRefusesWhatWouldNotRead();
     void storingOnAFullDiskKeepsTheFile();
+    void readingLimitsAreRead();
 };
 
 void SettingsTest::cleanup()
@@ -89,11 +90,15 @@ void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
     QStringList keys = raw.allKeys();
     keys.sort();
     QCOMPARE(keys, (QStringList{"asr_ca_file", "asr_credentials", "asr_host", "box", "box_colour", "box_opacity",
-                                "encoder_speed", "font_directory", "home_page_url", "normalize_loudness",
-                                "outline_colour", "outline_width", "output_script", "replace_list", "shadow_depth",
-                                "subtitle_language", "subtitle_timing", "vertical_margin", "video_quality"}));
+                                "encoder_speed", "font_directory", "home_page_url", "max_characters_per_second",
+                                "max_duration", "max_line_characters", "min_duration", "min_gap", "normalize_loudness",
+                                "outline_colour", "outline_width", "output_script", "punctuation", "replace_list",
+                                "shadow_depth", "subtitle_language", "subtitle_timing", "vertical_margin",
+                                "video_quality"}));
     QVERIFY(testsupport::readAll(path).contains("\nsubtitle_timing=seconds\n"));
     QVERIFY(testsupport::readAll(path).contains("\nvideo_quality=23\nencoder_speed=medium\nsubtitle_language=chi\n"));
+    QVERIFY(testsupport::readAll(path).contains("\nmax_line_characters=16\npunctuation=spaces\nmax_characters_per_second=9\n"
+                                                "min_duration=0.8\nmax_duration=7\nmin_gap=0.08\n"));
     QCOMPARE(loaded.look, SubtitleLook());
     QCOMPARE(loaded.video_quality, 23);
     QVERIFY(!loaded.match_source);
@@ -108,6 +113,12 @@ void SettingsTest::missingFileIsCreatedOwnerOnlyWithEveryKey()
     QCOMPARE(loaded.precise_timing, false);
     QCOMPARE(loaded.replace_list, QString());
     QCOMPARE(loaded.output_script, QString());
+    QCOMPARE(loaded.max_line_characters, 16);
+    QCOMPARE(loaded.punctuation, QStringLiteral("spaces"));
+    QCOMPARE(loaded.max_characters_per_second, 9.0);
+    QCOMPARE(loaded.min_duration, 0.8);
+    QCOMPARE(loaded.max_duration, 7.0);
+    QCOMPARE(loaded.min_gap, 0.08);
 }
 
 void SettingsTest::existingFileIsNotRewritten()
@@ -394,6 +405,30 @@ void SettingsTest::badFilesFailWithTheLine_data()
     QTest::newRow("a colour of five digits")
         << QByteArray("outline_colour=#12345\n") << ", line 1: outline_colour is a colour: #RRGGBB or one of black|";
     QTest::newRow("box neither true nor false") << QByteArray("box=1\n") << ", line 1: box is either true or false";
+    QTest::newRow("max_line_characters below 8")
+        << QByteArray("[General]\nmax_line_characters=7\n") << ", line 2: max_line_characters is a whole number from 8 to 40";
+    QTest::newRow("max_line_characters above 40")
+        << QByteArray("max_line_characters=41\n") << ", line 1: max_line_characters is a whole number from 8 to 40";
+    QTest::newRow("max_line_characters 0") << QByteArray("max_line_characters=0\n")
+                                           << ", line 1: max_line_characters is a whole number from 8 to 40";
+    QTest::newRow("max_line_characters not a number")
+        << QByteArray("max_line_characters=16 chars\n") << ", line 1: max_line_characters is a whole number from 8 to 40";
+    QTest::newRow("punctuation of another kind")
+        << QByteArray("asr_host=a\npunctuation=commas\n") << ", line 2: punctuation is spaces, keep or remove";
+    QTest::newRow("max_characters_per_second 0")
+        << QByteArray("max_characters_per_second=0\n")
+        << ", line 1: max_characters_per_second is a number of characters per second from 1 to 100";
+    QTest::newRow("min_duration negative") << QByteArray("min_duration=-0.5\n")
+                                           << ", line 1: min_duration is a number of seconds from 0 to 10";
+    QTest::newRow("max_duration with a unit") << QByteArray("max_duration=7s\n")
+                                              << ", line 1: max_duration is a number of seconds from 1 to 60";
+    QTest::newRow("min_gap too long") << QByteArray("min_gap=9\n") << ", line 1: min_gap is a number of seconds from 0 to 5";
+    QTest::newRow("min_duration past max_duration")
+        << QByteArray("max_duration=3\nmin_duration=4\n") << ", line 2: min_duration (4) must be shorter than max_duration (3)";
+    QTest::newRow("max_duration under the default min_duration")
+        << QByteArray("\nmax_duration=0.5\n") << ", line 2: max_duration is a number of seconds from 1 to 60";
+    QTest::newRow("max_duration under min_duration")
+        << QByteArray("min_duration=5\nmax_duration=4\n") << ", line 2: min_duration (5) must be shorter than max_duration (4)";
     QTest::newRow("a file of 2 MB") << QByteArray(";" + QByteArray(2 * 1024 * 1024, 'x') + "\n") << " is larger than 1048576 bytes";
 }
 
@@ -575,6 +610,25 @@ void SettingsTest::storingOnAFullDiskKeepsTheFile()
     QVERIFY(disk.fill());
     QVERIFY_EXCEPTION_THROWN(Settings::store(path, {{QStringLiteral("box"), QStringLiteral("true")}}), SettingsError);
     QCOMPARE(testsupport::readAll(path), text);
+}
+
+void SettingsTest::readingLimitsAreRead()
+{
+    const AppSettings s = Settings::parse("[General]\nmax_line_characters=40\npunctuation=KEEP\nmax_characters_per_second=12.5\n"
+                                          "min_duration=0\nmax_duration=60\nmin_gap=0.125\n",
+                                          QStringLiteral("s.ini"));
+    QCOMPARE(s.max_line_characters, 40);
+    QCOMPARE(s.punctuation, QStringLiteral("keep"));
+    QCOMPARE(s.max_characters_per_second, 12.5);
+    QCOMPARE(s.min_duration, 0.0);
+    QCOMPARE(s.max_duration, 60.0);
+    QCOMPARE(s.min_gap, 0.125);
+    QCOMPARE(Settings::parse("max_line_characters = 8 \npunctuation=remove\n", QStringLiteral("s.ini")).max_line_characters, 8);
+    // The two durations are checked against each other once both are read:
+    // a longest time past the default shortest may come second.
+    const AppSettings longer = Settings::parse("min_duration=8\nmax_duration=9\n", QStringLiteral("s.ini"));
+    QCOMPARE(longer.min_duration, 8.0);
+    QCOMPARE(longer.max_duration, 9.0);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)
