@@ -174,6 +174,8 @@ struct Options {
     QCommandLineOption minDuration{QStringLiteral("min-duration"), QString(), QStringLiteral("S")};
     QCommandLineOption maxDuration{QStringLiteral("max-duration"), QString(), QStringLiteral("S")};
     QCommandLineOption minGap{QStringLiteral("min-gap"), QString(), QStringLiteral("S")};
+    QCommandLineOption skipExisting{QStringLiteral("skip-existing")};
+    QCommandLineOption report{QStringLiteral("report"), QString(), QStringLiteral("FILE")};
 
     QList<QCommandLineOption> all() const
     {
@@ -181,7 +183,8 @@ struct Options {
                 font,     size,    spacing, colour,    position,  mode,       audioTrack,
                 normalizeLoudness, timing, replaceList, script, shift, crf, preset, matchSource,
                 outline, outlineColour, shadow, box, boxColour, boxOpacity, margin,
-                maxLineCharacters, tidy, maxCharactersPerSecond, minDuration, maxDuration, minGap};
+                maxLineCharacters, tidy, maxCharactersPerSecond, minDuration, maxDuration, minGap,
+                skipExisting, report};
     }
     QList<QCommandLineOption> look() const
     {
@@ -191,7 +194,7 @@ struct Options {
     {
         if (command == generateCommand)
             return {help, format, outputDir, overwrite, audioTrack, normalizeLoudness, timing, replaceList, script,
-                    maxLineCharacters};
+                    maxLineCharacters, skipExisting, report};
         if (command == convertCommand)
             return {help, overwrite, replaceList, script, shift, tidy};
         if (command == checkCommand)
@@ -253,6 +256,9 @@ GenerateRequest generateRequest(const QCommandLineParser &parser, const Options 
     if (parser.isSet(options.maxLineCharacters))
         request.maxLineCharacters = number(QStringLiteral("max-line-characters"), parser.value(options.maxLineCharacters),
                                            fewestLineCharacters, mostLineCharacters);
+    request.skipExisting = parser.isSet(options.skipExisting);
+    if (parser.isSet(options.report))
+        request.report = absolute(nonEmpty(QStringLiteral("report"), parser.value(options.report)), current);
 
     if (videos.isEmpty())
         throw UsageError(QStringLiteral("generate needs at least one VIDEO"));
@@ -480,6 +486,7 @@ QString usage()
         "Usage:\n"
         "  orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]\n"
         "                              [--audio-track N] [--normalize-loudness] [--max-line-characters N]\n"
+        "                              [--skip-existing] [--report FILE]\n"
         "                              [--timing seconds|precise] VIDEO...\n"
         "                              [--replace-list FILE] [--script NAME]\n"
         "  orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]\n"
@@ -516,6 +523,9 @@ QString usage()
         "          the rules of FILE (over the setting replace_list); --script converts\n"
         "          them between Simplified and Traditional Chinese after that (over the\n"
         "          setting output_script). A video without speech gets no file.\n"
+        "          --skip-existing skips a video whose outputs exist and are newer than it\n"
+        "          (an interrupted run resumes where it stopped); --report FILE writes what\n"
+        "          became of each video as JSON, after each one.\n"
         "burn      burns the subtitles of FILE (.srt, .ass, .ssa or .vtt) into a copy of VIDEO,\n"
         "          by default VIDEO.subtitled.mp4 beside it. Style defaults: --font Arial\n"
         "          --size 15 --spacing 0 --colour black --position bottom --mode karaoke.\n"
@@ -566,7 +576,7 @@ QString usage()
         "An existing output is kept unless --overwrite is given. Progress and failures go\n"
         "to the standard error stream. Ctrl+C stops the work and removes what it left.\n"
         "\n"
-        "Exit status: 0 every video (or file) done, 1 some video or file failed, 2 wrong usage,\n"
+        "Exit status: 0 every video (or file) done or skipped, 1 some video or file failed, 2 wrong usage,\n"
         "3 (check) some row breaks a limit, 130 interrupted.\n");
 }
 

@@ -19,8 +19,8 @@ public:
 };
 
 // generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]
-//          [--audio-track N] [--normalize-loudness] [--timing seconds|precise]
-//          [--replace-list FILE] [--script NAME] [--max-line-characters N] VIDEO...
+//          [--audio-track N] [--normalize-loudness] [--skip-existing] [--report FILE]
+//          [--timing seconds|precise] [--replace-list FILE] [--script NAME] [--max-line-characters N] VIDEO...
 struct GenerateRequest {
     QStringList videos; // absolute, in the order given
     QStringList given;  // the same videos as they were typed, for the lines
@@ -34,6 +34,8 @@ struct GenerateRequest {
     QString replaceList; // absolute; over the setting replace_list; empty: the setting decides
     std::optional<QString> script; // an OpenCC conversion over the setting output_script
     std::optional<int> maxLineCharacters; // over the setting max_line_characters (8 to 40)
+    bool skipExisting = false; // a video whose outputs are newer than it is skipped
+    QString report;            // absolute; the JSON report of the run; empty: none
 };
 
 // --outline N --outline-colour C --shadow N --box --box-colour C

@@ -3,6 +3,7 @@
 #include "asrsettings.h"
 #include "burninjob.h"
 #include "chinesescript.h"
+#include "generatedfiles.h"
 #include "generationjob.h"
 #include "jobend.h"
 #include "jobnotices.h"
@@ -10,6 +11,7 @@
 #include "readingsetup.h"
 #include "replacelist.h"
 #include "muxjob.h"
+#include "runreport.h"
 #include "subrip.h"
 #include "subtitlefile.h"
 #include "subtitleimport.h"
@@ -25,6 +27,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -57,8 +60,9 @@ void refuse(const OutputFault &fault, const std::function<QString(const QString 
 
 // Runs `work` for one video: its summary ends the video's line, a failure is
 // said on a line of its own with the exception's message. Returns whether it
-// succeeded.
-bool runOne(CommandContext &context, const QString &label, const std::function<QString()> &work)
+// succeeded; `ended`, when given, gets how it ended.
+bool runOne(CommandContext &context, const QString &label, const std::function<QString()> &work,
+            JobEnd *ended = nullptr)
 {
     // Named as it was given: two videos of one name in different folders
     // stay apart, and the messages of a failure name the whole path.
@@ -71,6 +75,8 @@ bool runOne(CommandContext &context, const QString &label, const std::function<Q
         context.printer.done(QStringLiteral("interrupted"));
     else
         context.printer.failed(end.message); // the jobs' messages name the cause, and what ffmpeg said first
+    if (ended)
+        *ended = end;
     return end.done();
 }
 
@@ -87,31 +93,9 @@ QString replacementsSaid(const QString &list, int count)
 
 namespace {
 
-// Where a video's subtitles go; an empty path is not written.
-struct GeneratedFiles {
-    QString srt;
-    QString ass;
-
-    QStringList all() const
-    {
-        QStringList paths;
-        for (const QString &path : {srt, ass})
-            if (!path.isEmpty())
-                paths << path;
-        return paths;
-    }
-};
-
 GeneratedFiles filesFor(const GenerateRequest &request, const QString &video)
 {
-    const QString folder = request.outputDir.isEmpty() ? QFileInfo(video).absolutePath() : request.outputDir;
-    const QString stem = folder + QLatin1Char('/') + Workspace::stem(video);
-    GeneratedFiles files;
-    if (request.srt)
-        files.srt = stem + QStringLiteral(".srt");
-    if (request.ass)
-        files.ass = stem + QStringLiteral(".ass");
-    return files;
+    return generatedfiles(video, request.outputDir, request.srt, request.ass);
 }
 
 // The document as the job wrote it, byte for byte, put in place whole or not
@@ -125,12 +109,24 @@ void writeWhole(const QByteArray &bytes, const QString &to)
     }
 }
 
-QString generateOne(const GenerateRequest &request, const QString &video, const GenerationSetup &setup,
-                    CommandContext &context)
+// "a" / "a and b", with the verb that fits.
+QString pathsAre(const QStringList &paths)
 {
+    return paths.join(QStringLiteral(" and ")) + (paths.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are"));
+}
+
+// Fills `record`'s state, rows and duration as the video gets on.
+QString generateOne(const GenerateRequest &request, const QString &video, const GenerationSetup &setup,
+                    CommandContext &context, VideoRecord &record)
+{
+    const GeneratedFiles files = filesFor(request, video);
+    // Done by an earlier run: nothing to do, and nothing paid for again.
+    if (request.skipExisting && outputsuptodate(files.all(), video)) {
+        record.state = VideoRecord::State::Skipped;
+        return QStringLiteral("skipped: %1 newer than the video").arg(pathsAre(files.all()));
+    }
     // Before any work: an output in the way stops this video only. The job
     // refuses a video it cannot read.
-    const GeneratedFiles files = filesFor(request, video);
     const OutputRules rules{{video}, false, request.overwrite};
     const auto asVideo = [](const QString &output, int) {
         return QStringLiteral("%1 is the video; it is never written over").arg(output);
@@ -149,9 +145,12 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
     const GenerationResult result = GenerationJob(context.transcoder, setup.recognition, stoppableSleeper(outlet.cancel),
                                                   setup.sound, setup.timing, setup.corrections, setup.lines)
                                         .producttextmain(snapshot, outlet);
-    if (!result.speech)
+    record.duration = result.duration;
+    if (!result.speech) {
+        record.state = VideoRecord::State::NoSpeech;
         return QStringLiteral("%1 (no speech found%2); nothing written")
             .arg(nospeechnotice(), result.track.isEmpty() ? QString() : QStringLiteral(" in ") + result.track);
+    }
     const QString from = result.track.isEmpty() ? QString() : QStringLiteral(" from ") + result.track;
 
     const QString folder = QFileInfo(files.all().first()).absolutePath();
@@ -163,6 +162,8 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
         SubRip::writefile(files.srt, result.rows);
     if (!files.ass.isEmpty())
         writeWhole(result.document, files.ass);
+    record.state = VideoRecord::State::Done;
+    record.rows = int(result.rows.size());
     QString summary = QStringLiteral("wrote ") + files.all().join(QStringLiteral(" and ")) + from;
     if (result.replacements)
         summary += replacementsSaid(setup.corrections.replace_list, *result.replacements);
@@ -171,8 +172,64 @@ QString generateOne(const GenerateRequest &request, const QString &video, const 
 
 } // namespace
 
+namespace {
+
+// The report written now; a report that cannot be written is said, and
+// fails the run, but the videos go on: their subtitles are what was asked.
+bool writeReport(const RunReport &report, bool finished, CommandContext &context)
+{
+    try {
+        report.write(finished);
+        return true;
+    } catch (const FileWriteError &error) {
+        context.printer.message(QStringLiteral("orvendel-subtitler: --report: %1").arg(QString::fromUtf8(error.what())));
+        return false;
+    }
+}
+
+// The run's failure before any video: said, and kept in the report.
+int failRun(const QString &message, RunReport &report, CommandContext &context)
+{
+    context.printer.message(QStringLiteral("orvendel-subtitler: %1").arg(message));
+    report.setError(message);
+    writeReport(report, false, context);
+    return ExitStatus::failed;
+}
+
+// The report never takes the place of what the run reads or writes.
+QString reportClash(const GenerateRequest &request)
+{
+    for (int i = 0; i < request.videos.size(); ++i) {
+        if (OutputGuard::samefile(request.report, request.videos.at(i)))
+            return QStringLiteral("--report %1 is the video %2; it is never written over").arg(request.report, request.given.value(i));
+        for (const QString &output : filesFor(request, request.videos.at(i)).all())
+            if (OutputGuard::samefile(request.report, output))
+                return QStringLiteral("--report %1 is a subtitle file of %2; give the report another name")
+                    .arg(request.report, request.given.value(i));
+    }
+    return QString();
+}
+
+} // namespace
+
 int runGenerate(const GenerateRequest &request, const AppSettings &settings, CommandContext &context)
 {
+    RunReport report(request.report);
+    if (report.wanted()) {
+        if (const QString clash = reportClash(request); !clash.isEmpty()) {
+            context.printer.message(QStringLiteral("orvendel-subtitler: %1").arg(clash));
+            return ExitStatus::failed;
+        }
+        // Made like --output-dir; before any work, a report that cannot be
+        // written is found now.
+        const QString folder = QFileInfo(request.report).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            context.printer.message(QStringLiteral("orvendel-subtitler: --report: cannot create the folder %1").arg(folder));
+            return ExitStatus::failed;
+        }
+        if (!writeReport(report, false, context))
+            return ExitStatus::failed;
+    }
     // The settings file's, with this run's options over it.
     GenerationSetup setup = generationsetup(settings);
     setup.sound.audio_track = request.audioTrack;
@@ -189,9 +246,8 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
     try {
         parseAsrSettings(recognition.asr_host, QVariant(recognition.asr_credentials), recognition.asr_ca_file);
     } catch (const std::exception &error) {
-        context.printer.message(QStringLiteral("orvendel-subtitler: %1: %2")
-                                    .arg(Settings::filePath(), QString::fromUtf8(error.what())));
-        return ExitStatus::failed;
+        return failRun(QStringLiteral("%1: %2").arg(Settings::filePath(), QString::fromUtf8(error.what())), report,
+                       context);
     }
     // A bad rule or a missing dictionary is said once, before any
     // recognition is paid for.
@@ -201,15 +257,12 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
         if (!setup.corrections.output_script.isEmpty())
             ScriptConverter(setup.corrections.output_script);
     } catch (const std::exception &error) {
-        context.printer.message(QStringLiteral("orvendel-subtitler: %1").arg(QString::fromUtf8(error.what())));
-        return ExitStatus::failed;
+        return failRun(QString::fromUtf8(error.what()), report, context);
     }
     // The output folder is made before any video's work: a paid
     // recognition must never be thrown away for want of it.
-    if (!request.outputDir.isEmpty() && !QDir().mkpath(request.outputDir)) {
-        context.printer.message(QStringLiteral("orvendel-subtitler: cannot create the output folder %1").arg(request.outputDir));
-        return ExitStatus::failed;
-    }
+    if (!request.outputDir.isEmpty() && !QDir().mkpath(request.outputDir))
+        return failRun(QStringLiteral("cannot create the output folder %1").arg(request.outputDir), report, context);
     // Two videos of one run never write the same file: the later one fails
     // before any work, whatever --overwrite says.
     QHash<QString, int> writer; // output path -> the video that writes it
@@ -228,19 +281,38 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
         }
     }
     int failures = 0;
+    bool reported = true;
     for (int i = 0; i < request.videos.size(); ++i) {
         if (context.stop.stop_requested())
             break;
         const QString &video = request.videos.at(i);
-        const bool done = runOne(context, request.given.value(i, video), [&] {
-            if (!clash[size_t(i)].isEmpty())
-                throw CommandError(clash[size_t(i)]);
-            return generateOne(request, video, setup, context);
-        });
-        if (!done)
+        VideoRecord record;
+        record.video = request.given.value(i, video);
+        record.outputs = filesFor(request, video).all();
+        const auto started = std::chrono::steady_clock::now();
+        JobEnd end;
+        const bool done = runOne(
+            context, record.video,
+            [&] {
+                if (!clash[size_t(i)].isEmpty())
+                    throw CommandError(clash[size_t(i)]);
+                return generateOne(request, video, setup, context, record);
+            },
+            &end);
+        record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (!done) {
             ++failures;
+            record.rows = 0;
+            record.state = end.cancelled() ? VideoRecord::State::Cancelled : VideoRecord::State::Failed;
+            record.error = end.failed() ? end.message : QString();
+        }
+        report.add(record);
+        reported = (!report.wanted() || writeReport(report, false, context)) && reported;
     }
-    if (context.stop.stop_requested())
+    const bool finished = !context.stop.stop_requested();
+    if (report.wanted())
+        reported = writeReport(report, finished, context) && reported;
+    if (!finished)
         return ExitStatus::interrupted;
     if (failures > 0) {
         context.printer.message(QStringLiteral("orvendel-subtitler: %1 of %2 videos failed")
@@ -248,7 +320,7 @@ int runGenerate(const GenerateRequest &request, const AppSettings &settings, Com
                                     .arg(request.videos.size()));
         return ExitStatus::failed;
     }
-    return ExitStatus::done;
+    return reported ? ExitStatus::done : ExitStatus::failed;
 }
 
 namespace {

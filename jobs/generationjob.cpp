@@ -188,6 +188,8 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
     const std::vector<double> times = VadSegmenter::readtxt();
     Workspace::removefile(Workspace::timestampsPath());
     result.wav = wavname;
+    if (const double seconds = VadSegmenter::wave_seconds(wavname); seconds >= 0)
+        result.duration = seconds;
     for (std::size_t i = 0; i + 1 < times.size(); i += 2)
         result.heard.emplace_back(times[i], times[i + 1]);
     const QList<double> timelist(times.begin(), times.end());

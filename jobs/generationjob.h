@@ -52,6 +52,7 @@ struct GenerationResult {
     bool speech = false; // false: no speech was found; no rows were handed over, no document written
     QString track;       // which audio track was recognised, when the video has several ("audio track 2 of 2 (eng)")
     QString wav;         // the sound track extracted into the working folders
+    std::optional<double> duration; // the sound's length in seconds, as extracted
     std::vector<std::pair<double, double>> heard; // the detector's stretches of speech, in seconds
     QByteArray document; // the generated document, as written to 字幕/final.ass
     SubtitleRows rows;   // the rows read back from it, as handed over through the outlet

@@ -41,6 +41,9 @@ public:
     // 2-byte samples, a rate of 8000, 16000 or 32000 Hz, and all the sample
     // data the header declares.
     static WaveAudio read_wave(const QString &path);
+    // The length of a WAV file's sound in seconds, from its header; -1 when
+    // it cannot be read.
+    static double wave_seconds(const QString &path);
     // Creates or replaces a mono 16-bit PCM WAV file holding `audio`.
     static void write_wave(const QString &path, const QByteArray &audio, int sample_rate);
 

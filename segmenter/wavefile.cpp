@@ -122,6 +122,15 @@ WaveAudio VadSegmenter::read_wave(const QString &path)
     return wave;
 }
 
+double VadSegmenter::wave_seconds(const QString &path)
+{
+    SF_INFO info{};
+    const SndfilePtr file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+    if (!file || info.samplerate <= 0 || info.frames < 0)
+        return -1;
+    return double(info.frames) / double(info.samplerate);
+}
+
 void VadSegmenter::write_wave(const QString &path, const QByteArray &audio, int sample_rate)
 {
     const auto fail = [&path](const QString &reason) {

@@ -13,6 +13,7 @@ namespace {
 const QStringList syntax = {
     QStringLiteral("orvendel-subtitler generate [--format srt|ass|both] [--output-dir DIR] [--overwrite]"),
     QStringLiteral("[--audio-track N] [--normalize-loudness]"),
+    QStringLiteral("[--skip-existing] [--report FILE]"),
     QStringLiteral("[--timing seconds|precise] VIDEO..."),
     QStringLiteral("orvendel-subtitler burn --subtitles FILE [--output FILE.mp4] [--overwrite]"),
     QStringLiteral("[--font NAME] [--size 1-50] [--spacing 0-10]"),
@@ -110,6 +111,10 @@ void TestCliUsage::usageErrors_data()
     row("max line characters 41", {"generate", "--max-line-characters", "41", "talk.mp4"}, "--max-line-characters");
     row("max line characters not a number", {"generate", "--max-line-characters", "many", "talk.mp4"},
         "--max-line-characters");
+    row("empty report", {"generate", "--report=", "talk.mp4"}, "--report");
+    row("report without its value", {"generate", "talk.mp4", "--report"}, "--report");
+    row("generate's skip-existing given to burn", burnWith({"--skip-existing"}), "--skip-existing");
+    row("generate's report given to convert", {"convert", "--report", "r.json", "a.srt", "b.ass"}, "--report");
     row("convert with one file", {"convert", "talk.srt"}, "OUTPUT");
     row("convert with three files", {"convert", "a.srt", "b.srt", "c.srt"}, "3 files");
     row("convert to another kind of file", {"convert", "talk.srt", "talk.sub"}, "talk.sub");
