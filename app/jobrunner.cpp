@@ -18,16 +18,20 @@ JobRunner::~JobRunner()
     waitForJobs();
 }
 
-JobOutlet JobRunner::makeOutlet()
+JobOutlet JobRunner::makeOutlet(quint64 job)
 {
     // The mailbox outlives every job thread: they are joined before the
-    // runner, which owns it, goes.
+    // runner, which owns it, goes. Each message names its job, for its client.
     JobMailbox *box = &m_mailbox;
+    const auto post = [box, job](JobMessage message) {
+        message.job = job;
+        box->post(std::move(message));
+    };
     JobOutlet outlet;
-    outlet.signal1 = [box](const QString &percent) { box->post(JobMessage::progress(percent)); };
-    outlet.rowsready = [box](const SubtitleRows &rows) { box->post(JobMessage::rowsof(rows)); };
-    outlet.notice = [box](const QString &message) { box->post(JobMessage::notice(message)); };
-    outlet.status = [box](const QString &text) { box->post(JobMessage::status(text)); };
+    outlet.signal1 = [post](const QString &percent) { post(JobMessage::progress(percent)); };
+    outlet.rowsready = [post](const SubtitleRows &rows) { post(JobMessage::rowsof(rows)); };
+    outlet.notice = [post](const QString &message) { post(JobMessage::notice(message)); };
+    outlet.status = [post](const QString &text) { post(JobMessage::status(text)); };
     return outlet;
 }
 
@@ -36,6 +40,29 @@ JobOutlet JobRunner::makeOutlet()
 void JobRunner::drain()
 {
     for (const JobMessage &message : m_mailbox.take()) {
+        const auto routed = m_clients.find(message.job);
+        if (routed != m_clients.end() && message.kind != JobMessage::Kind::Ended) {
+            // A client that is gone takes nothing.
+            if (JobClient *client = routed->second.data()) {
+                switch (message.kind) {
+                case JobMessage::Kind::Progress:
+                    emit client->progress(message.text);
+                    break;
+                case JobMessage::Kind::Rows:
+                    emit client->rowsready(message.rows);
+                    break;
+                case JobMessage::Kind::Notice:
+                    emit client->notice(message.text);
+                    break;
+                case JobMessage::Kind::Status:
+                    emit client->status(message.text);
+                    break;
+                case JobMessage::Kind::Ended:
+                    break;
+                }
+            }
+            continue;
+        }
         switch (message.kind) {
         case JobMessage::Kind::Progress:
             emit progress(message.text);
@@ -58,12 +85,13 @@ void JobRunner::drain()
     }
 }
 
-bool JobRunner::start(const QString &jobName, const JobBody &body, ControlSnapshot snapshot, QString *why)
+bool JobRunner::start(const QString &jobName, const JobBody &body, ControlSnapshot snapshot, QString *why,
+                      JobClient *client)
 {
     if (m_running)
         return false; // one job at a time
     const quint64 job = ++m_lastJob;
-    JobOutlet outlet = makeOutlet();
+    JobOutlet outlet = makeOutlet(job);
     outlet.cancel = m_jobStops[job].get_token();
     JobMailbox *box = &m_mailbox;
     auto ended = [box, job](const JobEnd &end) {
@@ -82,6 +110,8 @@ bool JobRunner::start(const QString &jobName, const JobBody &body, ControlSnapsh
         m_jobStops.erase(job);
         return false;
     }
+    if (client)
+        m_clients.emplace(job, client);
     m_running = true;
     emit runningchanged(true);
     return true;
@@ -95,14 +125,27 @@ void JobRunner::finish(quint64 job, QString kind, QString message)
     }
     m_jobStops.erase(job);
     m_running = !m_jobs.empty();
-    emit runningchanged(m_running);
-    emit ended(kind, message, m_cancelledJobs.remove(job));
+    const bool cancelled = m_cancelledJobs.remove(job);
+    // Told of the end first: a client that starts its next job at once (a
+    // batch) never lets the runner look idle in between.
+    if (const auto routed = m_clients.find(job); routed != m_clients.end()) {
+        const QPointer<JobClient> client = routed->second;
+        m_clients.erase(routed);
+        if (client)
+            emit client->ended(kind, message, cancelled);
+    } else {
+        emit ended(kind, message, cancelled);
+    }
+    if (!m_running)
+        emit runningchanged(false);
 }
 
 void JobRunner::cancel()
 {
     for (auto &[job, stop] : m_jobStops)
         stop.request_stop();
+    if (m_running)
+        emit cancelrequested();
 }
 
 void JobRunner::waitForJobs()

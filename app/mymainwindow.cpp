@@ -1,5 +1,6 @@
 #include "mymainwindow.h"
 
+#include "batchdialog.h"
 #include "closeguard.h"
 #include "findreplace.h"
 #include "fontlist.h"
@@ -83,8 +84,10 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
         return player->active() ? *playhead : std::nullopt;
     };
     m_rows = std::make_unique<RowTools>(m_table.get(), m_notices.get(), linerules(settings).punctuation, playheadNow);
+    m_batch = std::make_unique<BatchDialog>(m_jobs.get(), m_generation, controls, m_table.get(), m_keeper.get(),
+                                            [this](const QString &video) { choosevideo(video); }, this);
     m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_preview->player(),
-                              m_find.get(), m_corrections.get(), m_styles.get(), m_rows.get()};
+                              m_find.get(), m_corrections.get(), m_styles.get(), m_rows.get(), m_batch.get()};
     actions.connectto(m_context);
     connect(actions.mux, &QAction::triggered, this, &MyMainWindow::muxing);
     watchstyle();

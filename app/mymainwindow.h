@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class BatchDialog;
 class CloseGuard;
 class FindReplace;
 class RowCorrections;
@@ -111,5 +112,6 @@ private:
     std::unique_ptr<RowCorrections> m_corrections;
     std::unique_ptr<CloseGuard> m_closeGuard;
     std::unique_ptr<RowTools> m_rows; // 整理字幕, 拆分行, 合并行
+    std::unique_ptr<BatchDialog> m_batch; // 批量生成, gone first
     WindowContext m_context;
 };

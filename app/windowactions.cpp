@@ -1,5 +1,6 @@
 #include "windowactions.h"
 
+#include "batchdialog.h"
 #include "findreplace.h"
 #include "jobrunner.h"
 #include "morestyles.h"
@@ -99,6 +100,7 @@ WindowActions WindowActions::create(QWidget *window, QTableView *table, QProgres
                             QStringLiteral("actionSplitRow"));
     a.mergeRows = makeaction(window, QStringLiteral("合并行"), QKeySequence(QStringLiteral("Ctrl+M")),
                              QStringLiteral("actionMergeRows"));
+    a.batch = makeaction(window, QStringLiteral("批量生成…"), QKeySequence(), QStringLiteral("actionBatch"));
 
     a.undo = makeaction(window, QStringLiteral("撤销"), QKeySequence(QStringLiteral("Ctrl+Z")), QStringLiteral("actionUndo"));
     a.redo = makeaction(window, QStringLiteral("重做"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
@@ -126,7 +128,8 @@ WindowActions WindowActions::create(QWidget *window, QTableView *table, QProgres
                                      a.playPause,    a.playRow,    a.back,       a.forward,        a.setStart,
                                      a.setEnd,       nullptr,      a.find,       a.replace,        a.applyReplaceList,
                                      a.toTraditional, a.toSimplified, a.shiftTimes, nullptr,       a.importRows,
-                                     a.exportRows,   a.mux,        nullptr,      a.undo,           a.redo,
+                                     a.exportRows,   a.mux,        a.batch,      nullptr,          a.undo,
+                                     a.redo,
                                      nullptr,        a.splitRow,   a.mergeRows,  a.tidy};
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(table, &QWidget::customContextMenuRequested, table, [table, tableMenu](const QPoint &position) {
@@ -169,6 +172,8 @@ void WindowActions::connectto(const WindowContext &context) const
     QObject::connect(tidy, &QAction::triggered, context.rows, &RowTools::tidy);
     QObject::connect(splitRow, &QAction::triggered, context.rows, &RowTools::splitrow);
     QObject::connect(mergeRows, &QAction::triggered, context.rows, &RowTools::mergerows);
+    if (context.batch)
+        QObject::connect(batch, &QAction::triggered, context.batch, &BatchDialog::showbatch);
 }
 
 QList<QAction *> WindowActions::previewwindowactions() const

@@ -44,6 +44,7 @@ struct WindowActions {
     QAction *tidy = nullptr;      // 整理字幕
     QAction *splitRow = nullptr;  // 拆分行 Ctrl+B, as video editors split at the playhead
     QAction *mergeRows = nullptr; // 合并行 Ctrl+M
+    QAction *batch = nullptr;     // 批量生成… (the table's context menu)
 
     // Made as children of `window`, with the context menus of `table` and
     // `bar`; nothing is connected to a handler yet.

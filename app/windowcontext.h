@@ -1,5 +1,6 @@
 #pragma once
 
+class BatchDialog;
 class FindReplace;
 class JobRunner;
 class MoreStyles;
@@ -24,4 +25,5 @@ struct WindowContext {
     RowCorrections *corrections = nullptr; // 应用替换表, 转为繁体/简体, 平移时间
     MoreStyles *styles = nullptr;     // 更多样式…
     RowTools *rows = nullptr;         // 整理字幕, 拆分行, 合并行
+    BatchDialog *batch = nullptr;     // 批量生成
 };

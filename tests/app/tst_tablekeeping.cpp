@@ -137,7 +137,7 @@ void TableKeepingTest::actionsHaveTheirTextsAndKeys()
                                  QStringLiteral("设为结束时间"), QStringLiteral("查找"), QStringLiteral("替换"),
                                  QStringLiteral("应用替换表…"), QStringLiteral("转为繁体"), QStringLiteral("转为简体"),
                                  QStringLiteral("平移时间…"), QStringLiteral("导入字幕…"), QStringLiteral("导出字幕…"),
-                                 QStringLiteral("封装字幕"), QStringLiteral("撤销"), QStringLiteral("重做"),
+                                 QStringLiteral("封装字幕"), QStringLiteral("批量生成…"), QStringLiteral("撤销"), QStringLiteral("重做"),
                                  QStringLiteral("拆分行"), QStringLiteral("合并行"), QStringLiteral("整理字幕")}));
     menu->close();
 }
