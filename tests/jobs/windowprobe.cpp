@@ -52,9 +52,14 @@ int main(int argc, char *argv[])
 
     if (!generate)
         window->filltable({{QStringLiteral("00:00:00.50"), QStringLiteral("00:00:02.00"), QStringLiteral("字幕")}});
-    QTimer::singleShot(0, window, [window, generate] { (generate ? window->pushButton_4 : window->pushButton_3)->click(); });
-
+    // The click starts the job at once; one that fails within moments must
+    // still be seen to have run.
     bool seenRunning = false;
+    QTimer::singleShot(0, window, [window, generate, &seenRunning] {
+        (generate ? window->pushButton_4 : window->pushButton_3)->click();
+        seenRunning = seenRunning || window->context().jobs->running();
+    });
+
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, window, [&] {
         if (window->context().jobs->running()) {
