@@ -433,10 +433,16 @@ AppSettings parse(const QByteArray &text, const QString &path)
     return s;
 }
 
+QByteArray defaultFile()
+{
+    return defaultFileText();
+}
+
 AppSettings load(const QString &path)
 {
+    bool created = false;
     if (!QFileInfo::exists(path))
-        createDefaultFile(path);
+        created = createDefaultFile(path);
     if (!QFileInfo(path).isFile())
         throw SettingsError("the settings file " + path.toStdString() + " is not a regular file");
 
@@ -453,6 +459,7 @@ AppSettings load(const QString &path)
     settings.asr_ca_file = fromFolder(folder, settings.asr_ca_file);
     settings.replace_list = fromFolder(folder, settings.replace_list);
     settings.source_file = path;
+    settings.created = created;
     return settings;
 }
 

@@ -27,6 +27,7 @@ struct AppSettings {
     QString subtitle_language = QStringLiteral("chi"); // 封装字幕's subtitle track, ISO 639-2
     SubtitleLook look{};                               // 更多样式…
     QString source_file; // the file load() read these from, where a change made in the window is written; empty otherwise
+    bool created = false; // source_file was made, with the defaults, as they were read
     // The reading limits rows are cut to and checked against (8 to 40
     // characters; seconds, or characters per second), and what a row shows
     // of the full-width comma and full stop: spaces, keep or remove.
@@ -80,6 +81,9 @@ QStringList knownKeys();
 QStringList outputScripts();
 // libx264's presets that encoder_speed takes, fastest first.
 QStringList encoderSpeeds();
+
+// The text of the default file: every key at its default value.
+QByteArray defaultFile();
 
 // Makes a relative ORVENDEL_SETTINGS absolute against the current directory,
 // so that it names the same file once the program has moved to its working
