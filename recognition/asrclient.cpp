@@ -165,8 +165,10 @@ AttemptOutcome AsrClient::transcribeone(const QByteArray &body)
         const HttpsPostResult reply = httpsPost(params.url, params.headers, body, options);
         if (!reply.transferred) {
             outcome.failure = QStringLiteral("transfer failed: ") + reply.error;
+            outcome.transfer = reply.failure;
             return outcome;
         }
+        outcome.status = reply.status;
         outcome.reply = parseReply(reply.body);
         if (!outcome.reply) {
             outcome.failure = QStringLiteral("the reply (status %1, %2 bytes) is not JSON")

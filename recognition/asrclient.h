@@ -1,6 +1,7 @@
 #pragma once
 
 #include "asrsettings.h"
+#include "httpspost.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -22,6 +23,8 @@ struct AttemptOutcome {
     QString text;                    // the recognised text when has_text
     std::optional<QJsonValue> reply; // the parsed reply whenever the body was JSON
     QString failure;                 // why there is no text; empty on success. Holds no key.
+    long status = 0;                 // the reply's HTTP status, when one came
+    TransferFailure transfer = TransferFailure::None; // why no reply came
 };
 
 // The seam between the transcription workers and the service: one attempt

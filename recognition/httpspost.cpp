@@ -77,6 +77,24 @@ QString systemBundlePath()
     return QString::fromLatin1(systemBundleFallback);
 }
 
+TransferFailure failureKind(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return TransferFailure::Unreachable;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return TransferFailure::Untrusted;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransferFailure::TimedOut;
+    default:
+        return TransferFailure::Other;
+    }
+}
+
 } // namespace
 
 void prepareHttps()
@@ -173,9 +191,11 @@ HttpsPostResult httpsPost(const QString &url, const QList<QPair<QString, QString
     const CURLcode code = curl_easy_perform(h);
     if (sink.tooLarge) {
         result.error = QStringLiteral("the reply is larger than %1 bytes; it was not read further").arg(maxReplyBytes);
+        result.failure = TransferFailure::Other;
         return result;
     }
     if (code != CURLE_OK) {
+        result.failure = options.stop.stop_requested() ? TransferFailure::Other : failureKind(code);
         result.error = options.stop.stop_requested() ? QStringLiteral("cancelled")
                                                      : QString::fromUtf8(*errorText ? errorText : curl_easy_strerror(code));
         return result;

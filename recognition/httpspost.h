@@ -14,11 +14,21 @@ struct HttpsPostOptions {
     std::stop_token stop; // abandons the transfer in flight when requested
 };
 
+// What kind of failure ended a transfer, for words a user can act on.
+enum class TransferFailure {
+    None,
+    Unreachable, // the host's name did not resolve, or nothing took the connection
+    Untrusted,   // the server's certificate is not trusted (or not for this host)
+    TimedOut,    // no complete reply within the limits
+    Other,       // the connection broke, TLS failed otherwise, a cancel, ...
+};
+
 struct HttpsPostResult {
     bool transferred = false; // a complete reply arrived
     long status = 0;          // the HTTP status, when transferred
     QByteArray body;
     QString error;            // the transfer failure, when not transferred
+    TransferFailure failure = TransferFailure::None; // its kind
 };
 
 // Initialises libcurl once for the whole process, before any thread uses it;
