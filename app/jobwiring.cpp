@@ -28,16 +28,16 @@ void keepspeech(const QString &video, const GenerationResult &result)
 
 } // namespace
 
-JobBodies wireJobs(const AppSettings &settings)
+JobBodies wireJobs(std::shared_ptr<const SharedSettings> store)
 {
     // One transcoder for every job, so that a job can stop what another started.
     auto transcoder = std::make_shared<Transcoder>();
-    // The window recognises the default-flagged audio track.
-    const GenerationSetup setup = generationsetup(settings);
 
     JobBodies bodies;
     // The waits of a job end early when it is cancelled.
-    bodies.generation = [transcoder, setup](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
+    bodies.generation = [transcoder, store](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
+        // The window recognises the default-flagged audio track.
+        const GenerationSetup setup = generationsetup(store->current());
         const GenerationResult result =
             GenerationJob(*transcoder, setup.recognition, stoppableSleeper(outlet.cancel), setup.sound, setup.timing,
                           setup.corrections, setup.lines)
@@ -46,13 +46,21 @@ JobBodies wireJobs(const AppSettings &settings)
             outlet.notice(replacementsnotice(setup.corrections.replace_list, *result.replacements));
         keepspeech(snapshot.filename, result);
     };
-    // The encoder's quality and speed as the settings give them.
-    const BurnQuality quality = burnquality(settings);
-    bodies.burnin = [transcoder, quality](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
-        BurnInJob(*transcoder, stoppableSleeper(outlet.cancel), BurnInPace::Sampled, quality).mergeva(snapshot, outlet);
+    // The encoder's quality and speed, and the mux's font folder and
+    // language, as the settings give them when the job starts.
+    bodies.burnin = [transcoder, store](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
+        BurnInJob(*transcoder, stoppableSleeper(outlet.cancel), BurnInPace::Sampled, burnquality(store->current()))
+            .mergeva(snapshot, outlet);
     };
-    bodies.mux = muxbody(settings, transcoder);
+    bodies.mux = [transcoder, store](const ControlSnapshot &snapshot, const JobOutlet &outlet) {
+        MuxJob(*transcoder, muxsetup(store->current())).mux(snapshot, outlet);
+    };
     return bodies;
+}
+
+JobBodies wireJobs(const AppSettings &settings)
+{
+    return wireJobs(std::make_shared<const SharedSettings>(settings));
 }
 
 JobBody muxbody(const AppSettings &settings, std::shared_ptr<Transcoder> transcoder)

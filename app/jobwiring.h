@@ -2,6 +2,7 @@
 
 #include "controlsnapshot.h"
 #include "settings.h"
+#include "sharedsettings.h"
 
 #include <memory>
 
@@ -14,7 +15,10 @@ struct JobBodies {
     JobBody mux;        // 封装字幕
 };
 
-// The job bodies of the program, set up from its settings.
+// The job bodies of the program, each set up from the settings in `store`
+// as they stand when the job starts.
+JobBodies wireJobs(std::shared_ptr<const SharedSettings> store);
+// The same over settings that never change.
 JobBodies wireJobs(const AppSettings &settings);
 
 // 封装字幕 into 新视频/<stem>.mkv over `transcoder`, with the settings' font

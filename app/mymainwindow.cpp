@@ -9,11 +9,14 @@
 #include "morestyles.h"
 #include "mylabel.h"
 #include "noticebar.h"
+#include "jobnotices.h"
 #include "previewplayer.h"
 #include "previewsession.h"
-#include "rowcorrections.h"
 #include "readingsetup.h"
+#include "rowcorrections.h"
 #include "rowtools.h"
+#include "settingskeeper.h"
+#include "sharedsettings.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
 #include "transcoder.h"
@@ -43,13 +46,21 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
 
 MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobBody burnin, JobBody mux,
                            QWidget *parent)
+    : MyMainWindow(std::make_shared<SharedSettings>(settings), std::move(generation), std::move(burnin),
+                   std::move(mux), parent)
+{
+}
+
+MyMainWindow::MyMainWindow(std::shared_ptr<SharedSettings> store, JobBody generation, JobBody burnin, JobBody mux,
+                           QWidget *parent)
     : QMainWindow(parent)
-    , m_fontDirectory(settings.font_directory)
-    , m_homePageUrl(settings.home_page_url)
+    , m_fontDirectory(store->current().font_directory)
+    , m_homePageUrl(store->current().home_page_url)
     , m_generation(std::move(generation))
     , m_burnin(std::move(burnin))
     , m_mux(std::move(mux))
 {
+    const AppSettings settings = store->current();
     qRegisterMetaType<SubtitleRow>("SubtitleRow");
     qRegisterMetaType<SubtitleRows>("SubtitleRows");
 
@@ -88,6 +99,8 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
                                             [this](const QString &video) { choosevideo(video); }, this);
     m_context = WindowContext{m_table.get(), m_keeper.get(), m_jobs.get(), m_notices.get(), m_preview.get(), m_preview->player(),
                               m_find.get(), m_corrections.get(), m_styles.get(), m_rows.get(), m_batch.get()};
+    m_settings = std::make_unique<SettingsKeeper>(this, store, m_notices.get());
+    m_context.settings = m_settings.get();
     actions.connectto(m_context);
     connect(actions.mux, &QAction::triggered, this, &MyMainWindow::muxing);
     watchstyle();
@@ -97,6 +110,13 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
         QTimer::singleShot(0, this, [this, detail] { m_notices->setnotice(QStringLiteral("设置文件中有程序不认识的键"), detail); });
     }
     m_keeper->checkrecovery();
+    if (settings.created && settings.asr_credentials.isEmpty()) {
+        // A first start: the keys are what a new user lacks.
+        QTimer::singleShot(0, this, [this] {
+            if (progressBar->toolTip().isEmpty())
+                offersettings(QStringLiteral("未配置语音识别：生成的字幕文本将留空"));
+        });
+    }
 
     filename = QString();
     zijianju = 0;
@@ -107,7 +127,12 @@ MyMainWindow::MyMainWindow(const AppSettings &settings, JobBody generation, JobB
     connect(this, &MyMainWindow::rowsready, this, &MyMainWindow::filltable, Qt::QueuedConnection);
     connect(m_jobs.get(), &JobRunner::progress, this, &MyMainWindow::_signal1);
     connect(m_jobs.get(), &JobRunner::rowsready, this, &MyMainWindow::rowsready);
-    connect(m_jobs.get(), &JobRunner::notice, this, [this](const QString &message) { m_notices->shownotice(message); },
+    connect(m_jobs.get(), &JobRunner::notice, this, [this](const QString &message) {
+            if (message == notconfigurednotice())
+                offersettings(message);
+            else
+                m_notices->shownotice(message);
+        },
             Qt::QueuedConnection);
     connect(m_jobs.get(), &JobRunner::status, this, [this](const QString &text) { m_notices->showstatus(text); });
     connect(m_jobs.get(), &JobRunner::ended, this, &MyMainWindow::jobended);
@@ -127,6 +152,13 @@ MyMainWindow::~MyMainWindow()
     // The widgets go after the collaborators; what they send on their way
     // out reaches nobody.
     disconnect(tableWidget, nullptr, m_table.get(), nullptr);
+}
+
+void MyMainWindow::offersettings(const QString &why)
+{
+    m_notices->setoffer(QStringLiteral("未配置语音识别，字幕文本留空：点此打开设置"),
+                        why + QStringLiteral("\n点击进度条打开设置，填写识别服务的地址和密钥"),
+                        [this] { m_settings->opensettings(); });
 }
 
 void MyMainWindow::watchstyle()

@@ -18,6 +18,8 @@ class FindReplace;
 class RowCorrections;
 class MoreStyles;
 class RowTools;
+class SettingsKeeper;
+class SharedSettings;
 
 // The one window of the program: its widgets come from Ui_Form, its state is
 // the three fields below, and everything else belongs to the collaborators it
@@ -36,6 +38,10 @@ public:
     // 封装字幕 runs the program's own mux over a transcoder of its own.
     MyMainWindow(const AppSettings &settings, JobBody generation, JobBody burnin, QWidget *parent = nullptr);
     MyMainWindow(const AppSettings &settings, JobBody generation, JobBody burnin, JobBody mux,
+                 QWidget *parent = nullptr);
+    // The same, over settings that 设置 may replace: the job bodies made over
+    // the same store take the new ones at the next job.
+    MyMainWindow(std::shared_ptr<SharedSettings> settings, JobBody generation, JobBody burnin, JobBody mux,
                  QWidget *parent = nullptr);
     ~MyMainWindow() override;
 
@@ -90,6 +96,8 @@ public slots:
 private:
     // The style controls, whose changes the player shows.
     void watchstyle();
+    // A notice in the bar whose click opens 设置.
+    void offersettings(const QString &why);
     void startjob(const QString &jobName, const JobBody &body, bool withRows);
     void jobended(const QString &kind, const QString &message, bool cancelled);
     void setJobButtonsEnabled(bool enabled);
@@ -113,5 +121,6 @@ private:
     std::unique_ptr<CloseGuard> m_closeGuard;
     std::unique_ptr<RowTools> m_rows; // 整理字幕, 拆分行, 合并行
     std::unique_ptr<BatchDialog> m_batch; // 批量生成, gone first
+    std::unique_ptr<SettingsKeeper> m_settings; // 设置
     WindowContext m_context;
 };

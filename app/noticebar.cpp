@@ -1,6 +1,8 @@
 #include "noticebar.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <algorithm>
 
@@ -30,15 +32,60 @@ QString shortened(const QString &text, const QProgressBar *bar)
     return metrics.elidedText(line, Qt::ElideRight, std::max(room, 0));
 }
 
+// Tells of a left click on the bar.
+class BarClicks : public QObject {
+public:
+    explicit BarClicks(std::function<void()> clicked)
+        : m_clicked(std::move(clicked))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_clicked();
+        return false;
+    }
+
+private:
+    std::function<void()> m_clicked;
+};
+
 } // namespace
 
 NoticeBar::NoticeBar(QProgressBar *bar)
     : m_bar(bar)
 {
+    m_clicks = std::make_unique<BarClicks>([this] {
+        if (m_offer) {
+            const std::function<void()> offer = m_offer; // it may end the offer
+            offer();
+        }
+    });
+    m_bar->installEventFilter(m_clicks.get());
+}
+
+NoticeBar::~NoticeBar() = default;
+
+void NoticeBar::setoffer(const QString &text, const QString &detail, std::function<void()> offer)
+{
+    setnotice(text, detail);
+    m_offer = std::move(offer);
+    m_bar->setCursor(Qt::PointingHandCursor);
+}
+
+void NoticeBar::endoffer()
+{
+    if (!m_offer)
+        return;
+    m_offer = nullptr;
+    m_bar->unsetCursor();
 }
 
 void NoticeBar::setnotice(const QString &text, const QString &detail)
 {
+    endoffer();
     m_bar->setFormat(QStringLiteral("%p%  ") + literalForFormat(shortened(text, m_bar)));
     m_bar->setToolTip(detail);
     m_noticeText = text;
@@ -47,6 +94,7 @@ void NoticeBar::setnotice(const QString &text, const QString &detail)
 
 void NoticeBar::clearnotice()
 {
+    endoffer();
     m_bar->setFormat(QString::fromLatin1(kDefaultFormat));
     m_bar->setToolTip(QString());
     m_noticeText.clear();
@@ -86,6 +134,7 @@ void NoticeBar::endstatus()
 
 void NoticeBar::setstatusline(const QString &text)
 {
+    endoffer();
     m_bar->setFormat(QStringLiteral("%p%  ") + literalForFormat(text));
     m_bar->setToolTip(text);
 }

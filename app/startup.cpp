@@ -3,6 +3,7 @@
 #include "jobwiring.h"
 #include "mymainwindow.h"
 #include "settings.h"
+#include "sharedsettings.h"
 #include "workslot.h"
 
 #include <QApplication>
@@ -141,8 +142,11 @@ WindowStart startwindow(const QString &programDir, const QStringList &arguments)
         start.failure = 1;
         return start;
     }
-    JobBodies jobs = wireJobs(settings);
-    start.window = std::make_unique<MyMainWindow>(settings, std::move(jobs.generation), std::move(jobs.burnin),
+    // Shared by the window, whose 设置 replaces them, and the jobs, which
+    // take them as each starts.
+    auto store = std::make_shared<SharedSettings>(settings);
+    JobBodies jobs = wireJobs(store);
+    start.window = std::make_unique<MyMainWindow>(store, std::move(jobs.generation), std::move(jobs.burnin),
                                                   std::move(jobs.mux));
     if (!video.isEmpty())
         start.window->choosevideo(video);

@@ -8,6 +8,7 @@
 #include "previewsession.h"
 #include "rowcorrections.h"
 #include "rowtools.h"
+#include "settingskeeper.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
 #include "windowcontext.h"
@@ -106,6 +107,9 @@ WindowActions WindowActions::create(QWidget *window, QTableView *table, QProgres
     a.redo = makeaction(window, QStringLiteral("重做"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
                         QStringLiteral("actionRedo"));
     a.redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+    a.settings = makeaction(window, QStringLiteral("设置"), QKeySequence(QStringLiteral("Ctrl+,")),
+                            QStringLiteral("actionSettings"));
+    a.shortcuts = makeaction(window, QStringLiteral("快捷键"), QKeySequence(Qt::Key_F1), QStringLiteral("actionShortcuts"));
 
     a.find = makeaction(window, QStringLiteral("查找"), QKeySequence(QStringLiteral("Ctrl+F")), QStringLiteral("actionFind"));
     a.replace = makeaction(window, QStringLiteral("替换"), QKeySequence(QStringLiteral("Ctrl+H")), QStringLiteral("actionReplace"));
@@ -174,6 +178,8 @@ void WindowActions::connectto(const WindowContext &context) const
     QObject::connect(mergeRows, &QAction::triggered, context.rows, &RowTools::mergerows);
     if (context.batch)
         QObject::connect(batch, &QAction::triggered, context.batch, &BatchDialog::showbatch);
+    if (context.settings)
+        QObject::connect(settings, &QAction::triggered, context.settings, &SettingsKeeper::opensettings);
 }
 
 QList<QAction *> WindowActions::previewwindowactions() const

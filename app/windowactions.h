@@ -45,6 +45,8 @@ struct WindowActions {
     QAction *splitRow = nullptr;  // 拆分行 Ctrl+B, as video editors split at the playhead
     QAction *mergeRows = nullptr; // 合并行 Ctrl+M
     QAction *batch = nullptr;     // 批量生成… (the table's context menu)
+    QAction *settings = nullptr;  // 设置 Ctrl+,
+    QAction *shortcuts = nullptr; // 快捷键 F1
 
     // Made as children of `window`, with the context menus of `table` and
     // `bar`; nothing is connected to a handler yet.

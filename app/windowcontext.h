@@ -9,6 +9,7 @@ class PreviewPlayer;
 class PreviewSession;
 class RowCorrections;
 class RowTools;
+class SettingsKeeper;
 class SubtitleTable;
 class TableKeeper;
 
@@ -26,4 +27,5 @@ struct WindowContext {
     MoreStyles *styles = nullptr;     // 更多样式…
     RowTools *rows = nullptr;         // 整理字幕, 拆分行, 合并行
     BatchDialog *batch = nullptr;     // 批量生成
+    SettingsKeeper *settings = nullptr; // 设置
 };

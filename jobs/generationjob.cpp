@@ -217,7 +217,7 @@ GenerationResult GenerationJob::producttextmain(const ControlSnapshot &snapshot,
         stopifcancelled(outlet.cancel);
     } else {
         // The timed rows are still worth having: the user can type the texts.
-        outlet.notice(QStringLiteral("未配置语音识别：字幕文本留空，请在表格中填写"));
+        outlet.notice(notconfigurednotice());
         transcripts = emptytexts(wavlist);
     }
     outlet.setstage(QStringLiteral("writing the subtitles"));

@@ -12,6 +12,12 @@ inline QString nospeechnotice()
     return QStringLiteral("未检测到语音");
 }
 
+// No recognition keys are set: the rows come, their texts empty.
+inline QString notconfigurednotice()
+{
+    return QStringLiteral("未配置语音识别：字幕文本留空，请在表格中填写");
+}
+
 // ffmpeg read the input as damaged, or the result came out shorter than
 // the source; the result is kept. `details` say what was seen.
 inline QString damagednotice(const QStringList &details)
