@@ -1,5 +1,6 @@
 #include "mymainwindow.h"
 
+#include "actionstates.h"
 #include "batchdialog.h"
 #include "closeguard.h"
 #include "findreplace.h"
@@ -20,6 +21,7 @@
 #include "subtitletable.h"
 #include "tablekeeper.h"
 #include "transcoder.h"
+#include "toolstrip.h"
 #include "windowactions.h"
 #include "workspace.h"
 
@@ -103,6 +105,8 @@ MyMainWindow::MyMainWindow(std::shared_ptr<SharedSettings> store, JobBody genera
     m_context.settings = m_settings.get();
     actions.connectto(m_context);
     connect(actions.mux, &QAction::triggered, this, &MyMainWindow::muxing);
+    m_states = windowactionstates(this, m_context, [controls] { return !controls(false).filename.isEmpty(); });
+    m_toolStrip = std::make_unique<ToolStrip>(this, gridLayoutWidget, gridLayout);
     watchstyle();
     if (!settings.warnings.isEmpty()) {
         // Fitted to the bar once the window is laid out.
@@ -138,10 +142,7 @@ MyMainWindow::MyMainWindow(std::shared_ptr<SharedSettings> store, JobBody genera
     connect(m_jobs.get(), &JobRunner::ended, this, &MyMainWindow::jobended);
     connect(m_jobs.get(), &JobRunner::ended, m_preview.get(), &PreviewSession::jobended);
     connect(m_table.get(), &SubtitleTable::refused, this, [this](const QString &why) { m_notices->shownotice(why); });
-    connect(m_jobs.get(), &JobRunner::runningchanged, this, [this, cancel = actions.cancel](bool running) {
-        setJobButtonsEnabled(!running);
-        cancel->setEnabled(running);
-    });
+    connect(m_jobs.get(), &JobRunner::runningchanged, this, [this](bool running) { setJobButtonsEnabled(!running); });
 }
 
 MyMainWindow::~MyMainWindow()
@@ -198,6 +199,7 @@ void MyMainWindow::choosevideo(const QString &path)
 {
     filename = QDir::toNativeSeparators(path);
     filedir->setText(filename);
+    m_states->refresh();
     // An open 字幕预览 window shows the new video at once, its sound too.
     m_preview->videochanged();
 }

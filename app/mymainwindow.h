@@ -12,12 +12,14 @@
 #include <functional>
 #include <memory>
 
+class ActionStates;
 class BatchDialog;
 class CloseGuard;
 class FindReplace;
 class RowCorrections;
 class MoreStyles;
 class RowTools;
+class ToolStrip;
 class SettingsKeeper;
 class SharedSettings;
 
@@ -122,5 +124,7 @@ private:
     std::unique_ptr<RowTools> m_rows; // 整理字幕, 拆分行, 合并行
     std::unique_ptr<BatchDialog> m_batch; // 批量生成, gone first
     std::unique_ptr<SettingsKeeper> m_settings; // 设置
+    std::unique_ptr<ActionStates> m_states;     // which actions can be used now
+    std::unique_ptr<ToolStrip> m_toolStrip;     // row 0 beside the logo
     WindowContext m_context;
 };

@@ -452,8 +452,11 @@ void SubtitleTable::redo()
 
 void SubtitleTable::setlocked(bool locked, const QString &why)
 {
+    const bool changed = m_locked != locked;
     m_locked = locked;
     m_lockedWhy = why;
+    if (changed)
+        emit lockchanged(locked);
 }
 
 bool SubtitleTable::allowedit()

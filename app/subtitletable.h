@@ -122,6 +122,8 @@ signals:
     void currentrowchanged(int row, int previous);
     // An edit was refused while the table is locked.
     void refused(QString why);
+    // The table was locked or unlocked.
+    void lockchanged(bool locked);
 
 private:
     friend class TableReplace;

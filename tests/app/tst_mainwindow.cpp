@@ -187,6 +187,8 @@ void MainWindowTest::widgets()
         QCOMPARE(combo->currentText(), text);
 }
 
+// The form's widgets in the table's order, then the tool strip the window
+// puts beside the logo.
 void MainWindowTest::widgetsAreCreatedInTableOrder()
 {
     auto window = makeWindow();
@@ -197,7 +199,8 @@ void MainWindowTest::widgetsAreCreatedInTableOrder()
     }
     QCOMPARE(order, (QStringList{"<logo>", "pushButton", "tableWidget", "filedir", "comboBox_1", "label_20",
                                  "horizontalSlider", "horizontalSlider_1", "label_21", "comboBox_2", "comboBox_3",
-                                 "comboBox_4", "pushButton_2", "pushButton_3", "pushButton_4", "progressBar"}));
+                                 "comboBox_4", "pushButton_2", "pushButton_3", "pushButton_4", "progressBar",
+                                 "toolStrip"}));
 }
 
 void MainWindowTest::comboItems_data()
