@@ -18,6 +18,7 @@
 #include "rowtools.h"
 #include "settingskeeper.h"
 #include "sharedsettings.h"
+#include "shortcutsdialog.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
 #include "transcoder.h"
@@ -103,6 +104,8 @@ MyMainWindow::MyMainWindow(std::shared_ptr<SharedSettings> store, JobBody genera
                               m_find.get(), m_corrections.get(), m_styles.get(), m_rows.get(), m_batch.get()};
     m_settings = std::make_unique<SettingsKeeper>(this, store, m_notices.get());
     m_context.settings = m_settings.get();
+    m_help = std::make_unique<ShortcutsHelp>(this, tableWidget, [this](const QUrl &url) { return launcher(url); });
+    m_context.help = m_help.get();
     actions.connectto(m_context);
     connect(actions.mux, &QAction::triggered, this, &MyMainWindow::muxing);
     m_states = windowactionstates(this, m_context, [controls] { return !controls(false).filename.isEmpty(); });

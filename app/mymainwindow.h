@@ -22,6 +22,7 @@ class RowTools;
 class ToolStrip;
 class SettingsKeeper;
 class SharedSettings;
+class ShortcutsHelp;
 
 // The one window of the program: its widgets come from Ui_Form, its state is
 // the three fields below, and everything else belongs to the collaborators it
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<RowTools> m_rows; // 整理字幕, 拆分行, 合并行
     std::unique_ptr<BatchDialog> m_batch; // 批量生成, gone first
     std::unique_ptr<SettingsKeeper> m_settings; // 设置
+    std::unique_ptr<ShortcutsHelp> m_help;      // 快捷键
     std::unique_ptr<ActionStates> m_states;     // which actions can be used now
     std::unique_ptr<ToolStrip> m_toolStrip;     // row 0 beside the logo
     WindowContext m_context;

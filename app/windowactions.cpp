@@ -9,6 +9,7 @@
 #include "rowcorrections.h"
 #include "rowtools.h"
 #include "settingskeeper.h"
+#include "shortcutsdialog.h"
 #include "subtitletable.h"
 #include "tablekeeper.h"
 #include "windowcontext.h"
@@ -128,6 +129,10 @@ WindowActions WindowActions::create(QWidget *window, QTableView *table, QProgres
                                   a.scriptChoices);
     a.shiftTimes = makeaction(window, QStringLiteral("平移时间…"), QKeySequence(), QStringLiteral("actionShiftTimes"));
 
+    // 快捷键 tells from this where each key works.
+    for (QAction *action : a.previewwindowactions())
+        action->setProperty(previewWindowProperty, true);
+
     const QList<QAction *> tableMenu{a.insertRow,    a.deleteRow,  a.preview,    a.moreStyles,     nullptr,
                                      a.playPause,    a.playRow,    a.back,       a.forward,        a.setStart,
                                      a.setEnd,       nullptr,      a.find,       a.replace,        a.applyReplaceList,
@@ -180,6 +185,8 @@ void WindowActions::connectto(const WindowContext &context) const
         QObject::connect(batch, &QAction::triggered, context.batch, &BatchDialog::showbatch);
     if (context.settings)
         QObject::connect(settings, &QAction::triggered, context.settings, &SettingsKeeper::opensettings);
+    if (context.help)
+        QObject::connect(shortcuts, &QAction::triggered, context.help, &ShortcutsHelp::showshortcuts);
 }
 
 QList<QAction *> WindowActions::previewwindowactions() const

@@ -10,6 +10,7 @@ class PreviewSession;
 class RowCorrections;
 class RowTools;
 class SettingsKeeper;
+class ShortcutsHelp;
 class SubtitleTable;
 class TableKeeper;
 
@@ -28,4 +29,5 @@ struct WindowContext {
     RowTools *rows = nullptr;         // 整理字幕, 拆分行, 合并行
     BatchDialog *batch = nullptr;     // 批量生成
     SettingsKeeper *settings = nullptr; // 设置
+    ShortcutsHelp *help = nullptr;      // 快捷键
 };
