@@ -12,6 +12,7 @@
 #include "noticebar.h"
 #include "jobnotices.h"
 #include "previewplayer.h"
+#include "previewplacement.h"
 #include "previewsession.h"
 #include "readingsetup.h"
 #include "rowcorrections.h"
@@ -110,6 +111,10 @@ MyMainWindow::MyMainWindow(std::shared_ptr<SharedSettings> store, JobBody genera
     connect(actions.mux, &QAction::triggered, this, &MyMainWindow::muxing);
     m_states = windowactionstates(this, m_context, [controls] { return !controls(false).filename.isEmpty(); });
     m_toolStrip = std::make_unique<ToolStrip>(this, gridLayoutWidget, gridLayout);
+    // Kept beside the settings file the window was started with (none for
+    // settings made up in memory).
+    const QString settingsFile = !settings.source_file.isEmpty() ? settings.source_file : qEnvironmentVariable("ORVENDEL_SETTINGS");
+    m_placement = std::make_unique<PreviewPlacement>(PreviewPlacement::filebeside(settingsFile), this);
     watchstyle();
     if (!settings.warnings.isEmpty()) {
         // Fitted to the bar once the window is laid out.

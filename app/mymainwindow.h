@@ -19,6 +19,7 @@ class FindReplace;
 class RowCorrections;
 class MoreStyles;
 class RowTools;
+class PreviewPlacement;
 class ToolStrip;
 class SettingsKeeper;
 class SharedSettings;
@@ -128,5 +129,6 @@ private:
     std::unique_ptr<ShortcutsHelp> m_help;      // 快捷键
     std::unique_ptr<ActionStates> m_states;     // which actions can be used now
     std::unique_ptr<ToolStrip> m_toolStrip;     // row 0 beside the logo
+    std::unique_ptr<PreviewPlacement> m_placement; // the 字幕预览 window's size and place, kept
     WindowContext m_context;
 };

@@ -71,6 +71,9 @@ public:
     // sizes the window to the video's size, within two thirds of the screen.
     void showvideo(const QSize &videoSize);
     bool showingvideo() const;
+    // Its size and place are given from outside (remembered from an earlier
+    // session): the first picture no longer sizes the window.
+    void keepsize() { m_sized = true; }
 
     // The transport: its buttons trigger these actions (the same as in the
     // main window, on the same keys).
