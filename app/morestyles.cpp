@@ -196,3 +196,9 @@ void MoreStyles::openstyles()
     connect(dialog, &QDialog::accepted, this, [this, dialog] { setlook(dialog->look()); });
     m_dialog->open();
 }
+
+void MoreStyles::takelook(const SubtitleLook &look)
+{
+    m_look = look;
+    emit changed();
+}

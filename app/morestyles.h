@@ -66,6 +66,9 @@ public:
     // cannot be written is said on the bar, and the look applies to this
     // run all the same.
     void setlook(const SubtitleLook &look);
+    // A look the settings file holds already (设置 wrote it): taken as it
+    // is, nothing written.
+    void takelook(const SubtitleLook &look);
     MoreStylesDialog *dialog() const { return m_dialog; }
 
 public slots:

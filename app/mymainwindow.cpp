@@ -105,6 +105,14 @@ MyMainWindow::MyMainWindow(std::shared_ptr<SharedSettings> store, JobBody genera
                               m_find.get(), m_corrections.get(), m_styles.get(), m_rows.get(), m_batch.get()};
     m_settings = std::make_unique<SettingsKeeper>(this, store, m_notices.get());
     m_context.settings = m_settings.get();
+    // What the window itself reads of the settings follows 设置 at once;
+    // the jobs read the store as each starts.
+    connect(m_settings.get(), &SettingsKeeper::changed, this, [this](const AppSettings &changed) {
+        m_table->model()->setlimits(readinglimits(changed));
+        m_rows->setpunctuation(linerules(changed).punctuation);
+        if (!(changed.look == m_styles->look()))
+            m_styles->takelook(changed.look);
+    });
     m_help = std::make_unique<ShortcutsHelp>(this, tableWidget, [this](const QUrl &url) { return launcher(url); });
     m_context.help = m_help.get();
     actions.connectto(m_context);

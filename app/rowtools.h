@@ -22,6 +22,9 @@ public:
     RowTools(SubtitleTable *table, NoticeBar *notices, Punctuation punctuation, Playhead playhead,
              QObject *parent = nullptr);
 
+    // What a row shows of ，and 。, as the settings now say (设置).
+    void setpunctuation(Punctuation punctuation) { m_punctuation = punctuation; }
+
 public slots:
     // 整理字幕: the reading limits applied to every row (tidyrows); the bar
     // says what was done, and what still breaks a limit.

@@ -332,7 +332,11 @@ bool SettingsDialog::save()
                 for (int i = 0; i < m_tabs->count(); ++i)
                     if (m_tabs->tabText(i) == field.row.group)
                         m_tabs->setCurrentIndex(i);
-                field.editor->setFocus();
+                QWidget *focus = field.editor;
+                if (focus->focusPolicy() == Qt::NoFocus) // the keys' list: its first line
+                    if (auto *line = focus->findChild<QLineEdit *>())
+                        focus = line;
+                focus->setFocus();
                 break;
             }
         }

@@ -13,6 +13,7 @@
 #include "fulldisk.h"
 #include "httpstestserver.h"
 #include "jobnotices.h"
+#include "morestyles.h"
 #include "noticebar.h"
 #include "screenkeeper.h"
 #include "settingsdialog.h"
@@ -97,6 +98,7 @@ private slots:
     void replaceListRulesAreChecked();
     void onlyTheChangedValueIsWritten();
     void newValuesServeTheNextJob();
+    void windowTakesNewValuesAtOnce();
     void restartIsSaid();
     void cancelWritesNothing();
     void fullDiskKeepsTheOldFile();
@@ -207,23 +209,49 @@ void SettingsDialogTest::faultsBesideTheirFields_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("fault"); // %1: the settings file's folder
+    QTest::addColumn<QString>("group"); // the tab shown for it
+    QTest::addColumn<QString>("good");  // a value taken, %1 the test CA
 
+    const QString host = QStringLiteral("asr.example.test:8443");
     QTest::newRow("a host with a path") << "asr_host" << "asr.example.test/x"
                                         << "asr_host \"asr.example.test/x\" is not a host name or address with an "
-                                           "optional \":port\"";
+                                           "optional \":port\""
+                                        << "识别服务" << host;
     QTest::newRow("a port out of range") << "asr_host" << "asr.example.test:70000"
-                                         << "asr_host \"asr.example.test:70000\": port 70000 is out of range";
+                                         << "asr_host \"asr.example.test:70000\": port 70000 is out of range"
+                                         << "识别服务" << host;
     QTest::newRow("a short app key") << "asr_credentials" << "abc:" + secretKey
-                                     << "asr_credentials: entry 1: the app key is 3 characters long instead of 32";
+                                     << "asr_credentials: entry 1: the app key is 3 characters long instead of 32"
+                                     << "识别服务" << appKey + ':' + secretKey;
     QTest::newRow("a second pair in capitals")
         << "asr_credentials" << appKey + ':' + secretKey + ',' + appKey + ':' + secretKey.toUpper()
-        << "asr_credentials: entry 2: the secret key holds an uppercase letter; it must be lowercase hexadecimal";
+        << "asr_credentials: entry 2: the secret key holds an uppercase letter; it must be lowercase hexadecimal"
+        << "识别服务" << appKey + ':' + secretKey;
     QTest::newRow("a pair without its secret") << "asr_credentials" << appKey + ':'
-                                               << "asr_credentials: entry 1: the secret key is empty";
-    QTest::newRow("a CA file that is not there") << "asr_ca_file" << "missing.pem"
-                                                 << "asr_ca_file \"%1/missing.pem\" cannot be read: No such file or directory";
+                                               << "asr_credentials: entry 1: the secret key is empty" << "识别服务"
+                                               << appKey + ':' + secretKey;
+    QTest::newRow("a CA file that is not there")
+        << "asr_ca_file" << "missing.pem" << "asr_ca_file \"%1/missing.pem\" cannot be read: No such file or directory"
+        << "识别服务" << "%1";
     QTest::newRow("a CA file of no certificate") << "asr_ca_file" << "subtitler.ini"
-                                                 << "asr_ca_file \"%1/subtitler.ini\" holds no PEM certificate";
+                                                 << "asr_ca_file \"%1/subtitler.ini\" holds no PEM certificate"
+                                                 << "识别服务" << "%1";
+    QTest::newRow("a line too long to read") << "max_line_characters" << "41"
+                                             << "max_line_characters is a whole number from 8 to 40" << "字幕" << "20";
+    QTest::newRow("reading speed not a number") << "max_characters_per_second" << "fast"
+                                                << "max_characters_per_second is a number of characters per second "
+                                                   "from 1 to 100"
+                                                << "字幕" << "12";
+    QTest::newRow("a quality past the encoder's") << "video_quality" << "52"
+                                                  << "video_quality is a whole number from 0 to 51, or source" << "烧录"
+                                                  << "source";
+    QTest::newRow("a language of two letters") << "subtitle_language" << "zh"
+                                               << "subtitle_language is a three-letter language code (ISO 639-2), "
+                                                  "such as chi or eng"
+                                               << "烧录" << "eng";
+    QTest::newRow("a home page with a line break") << "home_page_url" << "https://a.test/\nx=y"
+                                                   << "home_page_url cannot hold a line break" << "文件夹"
+                                                   << "https://a.test/";
 }
 
 void SettingsDialogTest::faultsBesideTheirFields()
@@ -231,11 +259,15 @@ void SettingsDialogTest::faultsBesideTheirFields()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, fault);
+    QFETCH(QString, group);
+    QFETCH(QString, good);
     auto window = makeWindow();
     SettingsDialog *dialog = openSettings(window.get());
     QVERIFY(dialog);
+    QVERIFY2(dialog->editor(key), qPrintable(key));
     enter(dialog, key, value);
-    enter(dialog, "asr_host", key == QLatin1String("asr_host") ? value : QStringLiteral("changed.example.test"));
+    if (key != QLatin1String("asr_host"))
+        enter(dialog, "asr_host", QStringLiteral("changed.example.test"));
     QTest::mouseClick(okButton(dialog), Qt::LeftButton);
 
     QCOMPARE(dialog->fault(key), fault.contains(QLatin1String("%1")) ? fault.arg(m_folder.work().path()) : fault);
@@ -244,7 +276,7 @@ void SettingsDialogTest::faultsBesideTheirFields()
     QCOMPARE(testsupport::readAll(m_file), handWritten); // nothing written, not even the good value
     QCOMPARE(m_store->current().asr_host, QStringLiteral("asr.example.test"));
     auto *tabs = dialog->findChild<QTabWidget *>();
-    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("识别服务"));
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), group); // where the field is
 
     // Typing into the field takes what was said of it away.
     if (auto *edit = qobject_cast<QLineEdit *>(dialog->editor(key))) {
@@ -254,11 +286,11 @@ void SettingsDialogTest::faultsBesideTheirFields()
     }
 
     // Put right, it goes through.
-    enter(dialog, key, key == QLatin1String("asr_credentials") ? appKey + ':' + secretKey
-                      : key == QLatin1String("asr_ca_file")    ? m_certificates.caFile
-                                                               : QStringLiteral("asr.example.test:8443"));
+    enter(dialog, key, good.contains(QLatin1String("%1")) ? good.arg(m_certificates.caFile) : good);
     QTest::mouseClick(okButton(dialog), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kPatience);
+    QCOMPARE(Settings::fileValues(testsupport::readAll(m_file)).value(key),
+             good.contains(QLatin1String("%1")) ? good.arg(m_certificates.caFile) : good);
 }
 
 // A rule the next generation would stop at is said before anything is written.
@@ -330,6 +362,22 @@ void SettingsDialogTest::newValuesServeTheNextJob()
     QTRY_VERIFY_WITH_TIMEOUT(window->context().jobs->running(), kPatience);
     QTRY_VERIFY_WITH_TIMEOUT(!window->context().jobs->running(), kPatience);
     QCOMPARE(*seen, QStringLiteral("next.example.test"));
+}
+
+// What the window reads of the settings itself (the reading limits the rows
+// are marked against, the look of 更多样式…) follows at once.
+void SettingsDialogTest::windowTakesNewValuesAtOnce()
+{
+    auto window = makeWindow();
+    SettingsDialog *dialog = openSettings(window.get());
+    QVERIFY(dialog);
+    enter(dialog, "max_characters_per_second", QStringLiteral("12.5"));
+    enter(dialog, "outline_width", QStringLiteral("3"));
+    QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kPatience);
+    QCOMPARE(window->context().table->model()->limits().maxCharactersPerSecond, 12.5);
+    QCOMPARE(window->context().styles->look().outline_width, 3);
+    QCOMPARE(testsupport::readAll(m_file), handWritten + "outline_width=3\nmax_characters_per_second=12.5\n");
 }
 
 void SettingsDialogTest::restartIsSaid()
