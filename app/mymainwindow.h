@@ -124,11 +124,11 @@ private:
     std::unique_ptr<RowCorrections> m_corrections;
     std::unique_ptr<CloseGuard> m_closeGuard;
     std::unique_ptr<RowTools> m_rows; // 整理字幕, 拆分行, 合并行
-    std::unique_ptr<BatchDialog> m_batch; // 批量生成, gone first
     std::unique_ptr<SettingsKeeper> m_settings; // 设置
     std::unique_ptr<ShortcutsHelp> m_help;      // 快捷键
     std::unique_ptr<ActionStates> m_states;     // which actions can be used now
     std::unique_ptr<ToolStrip> m_toolStrip;     // row 0 beside the logo
     std::unique_ptr<PreviewPlacement> m_placement; // the 字幕预览 window's size and place, kept
+    std::unique_ptr<BatchDialog> m_batch; // 批量生成, gone first
     WindowContext m_context;
 };

@@ -43,6 +43,7 @@ QList<StripButton> ToolStrip::buttons()
         {QStringLiteral("actionPreview"), QStringLiteral("media-playback-start"), QStringLiteral("preview")},
         {QStringLiteral("actionFind"), QStringLiteral("edit-find-replace"), QStringLiteral("find")},
         {QStringLiteral("actionTidy"), QStringLiteral("format-justify-fill"), QStringLiteral("tidy")},
+        {QStringLiteral("actionBatch"), QStringLiteral("folder-videos"), QStringLiteral("batch")},
         {QStringLiteral("actionSettings"), QStringLiteral("preferences-system"), QStringLiteral("settings")},
         {QStringLiteral("actionShortcuts"), QStringLiteral("preferences-desktop-keyboard"), QStringLiteral("shortcuts")},
     };
