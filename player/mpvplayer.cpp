@@ -29,6 +29,18 @@ QString playervideooutput()
     return QStringLiteral("gpu,x11");
 }
 
+QString playeraudiooutput()
+{
+    const QString chosen = qEnvironmentVariable("ORVENDEL_PLAYER_AO").trimmed();
+    if (!chosen.isEmpty())
+        return chosen;
+    // mpv's own list goes on to JACK after ALSA, and a JACK left in a bad
+    // state (a stale lock in /dev/shm) holds mpv there for good, deaf even
+    // to SIGTERM: the player would never show a frame. The desktop's sound
+    // servers and ALSA cover every desktop; without them, silence.
+    return QStringLiteral("pipewire,pulse,alsa");
+}
+
 QStringList mpvarguments(const PlayerOptions &options)
 {
     QStringList arguments = {
@@ -60,6 +72,7 @@ QStringList mpvarguments(const PlayerOptions &options)
         QStringLiteral("--sub-scale=1"),
         QStringLiteral("--sub-fix-timing=no"),
         // No sound device: silence, not an error.
+        QStringLiteral("--ao=%1").arg(playeraudiooutput()),
         QStringLiteral("--audio-fallback-to-null=yes"),
     };
     if (options.window != 0)

@@ -26,6 +26,11 @@ struct PlayerOptions {
 // display.
 QString playervideooutput();
 
+// The sound outputs named by ORVENDEL_PLAYER_AO, else the desktop's sound
+// servers and ALSA ("pipewire,pulse,alsa"), never JACK, whose broken state
+// can hold mpv for good; without any of them mpv plays in silence.
+QString playeraudiooutput();
+
 // mpv's command line: no user configuration, idle and paused, talking over
 // its standard input, the ASS document drawn as it stands (no style of
 // mpv's own over it, no other subtitle file picked up), silent without a

@@ -147,6 +147,12 @@ void PlayerProtocolTest::commandLineOfMpv()
     // own choice, which draws nowhere with software OpenGL.
     qunsetenv("ORVENDEL_PLAYER_VO");
     QCOMPARE(playervideooutput(), QStringLiteral("gpu,x11"));
+
+    // The sound outputs: never mpv's own list, which reaches JACK.
+    QVERIFY(arguments.contains(QStringLiteral("--ao=pipewire,pulse,alsa")));
+    qputenv("ORVENDEL_PLAYER_AO", "jack");
+    QVERIFY(mpvarguments(options).contains(QStringLiteral("--ao=jack")));
+    qunsetenv("ORVENDEL_PLAYER_AO");
 }
 
 void PlayerProtocolTest::rowHoldingThePlayhead_data()
