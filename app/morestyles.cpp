@@ -2,7 +2,7 @@
 
 #include "noticebar.h"
 #include "settings.h"
-#include "settingsstore.h"
+#include "settingsfile.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -171,12 +171,18 @@ void MoreStyles::setlook(const SubtitleLook &look)
 {
     if (look == m_look)
         return;
+    // Only the values that changed reach the file, as with 设置.
+    const SettingValues before = Settings::lookValues(m_look);
+    SettingValues values = Settings::lookValues(look);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (values.value(it.key()) == it.value())
+            values.remove(it.key());
     m_look = look;
     emit changed();
     if (m_settingsPath.isEmpty())
         return;
     try {
-        Settings::storelook(m_settingsPath, m_look);
+        Settings::save(m_settingsPath, values);
     } catch (const SettingsError &error) {
         m_notices->setnotice(QStringLiteral("样式未能保存到设置文件，本次仍然有效"), QString::fromUtf8(error.what()));
     }

@@ -53,7 +53,8 @@ private:
 };
 
 // Owns the window's look: opens the dialog, keeps what it accepted and
-// writes it into the settings file (whole, the file's other lines kept).
+// writes the values that changed into the settings file as 设置 does
+// (Settings::save: whole, every other byte of the file kept).
 class MoreStyles : public QObject {
     Q_OBJECT
 public:
@@ -62,9 +63,10 @@ public:
     MoreStyles(QWidget *window, NoticeBar *notices, const SubtitleLook &look, QString settingsPath);
 
     const SubtitleLook &look() const { return m_look; }
-    // Takes a new look and writes it into the settings file; a file that
-    // cannot be written is said on the bar, and the look applies to this
-    // run all the same.
+    // Takes a new look and writes what changed into the settings file; a
+    // file that cannot be written, or a value start-up would refuse, is said
+    // on the bar (the file left as it was), and the look applies to this run
+    // all the same.
     void setlook(const SubtitleLook &look);
     // A look the settings file holds already (设置 wrote it): taken as it
     // is, nothing written.

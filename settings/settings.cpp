@@ -7,7 +7,7 @@
 #include <QSettings>
 #include <QTextCodec>
 
-#include "settingsstore.h"
+#include "settingsfile.h"
 #include "wholefile.h"
 
 #include <algorithm>
@@ -29,11 +29,14 @@ const auto kVideoQuality = QStringLiteral("video_quality");
 const auto kEncoderSpeed = QStringLiteral("encoder_speed");
 const auto kSubtitleLanguage = QStringLiteral("subtitle_language");
 
+// The look's lines in the order knownKeys() gives them.
 QByteArray lookText(const SubtitleLook &look)
 {
+    const SettingValues values = lookValues(look);
     QByteArray text;
-    for (const auto &[key, value] : lookvalues(look))
-        text += key.toUtf8() + '=' + value.toUtf8() + '\n';
+    for (const QString &key : knownKeys())
+        if (values.contains(key))
+            text += key.toUtf8() + '=' + values.value(key).toUtf8() + '\n';
     return text;
 }
 const auto kMaxLineCharacters = QStringLiteral("max_line_characters");

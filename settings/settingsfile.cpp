@@ -118,6 +118,20 @@ SettingValues defaultValues()
     return fileValues(defaultFile());
 }
 
+SettingValues lookValues(const SubtitleLook &look)
+{
+    const auto yes = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    return {
+        {QStringLiteral("outline_width"), QString::number(look.outline_width)},
+        {QStringLiteral("outline_colour"), look.outline_colour},
+        {QStringLiteral("shadow_depth"), QString::number(look.shadow_depth)},
+        {QStringLiteral("box"), yes(look.box)},
+        {QStringLiteral("box_colour"), look.box_colour},
+        {QStringLiteral("box_opacity"), QString::number(look.box_opacity)},
+        {QStringLiteral("vertical_margin"), QString::number(look.vertical_margin)},
+    };
+}
+
 QString valueFault(const QString &key, const QString &value)
 {
     if (!knownKeys().contains(key))

@@ -22,6 +22,9 @@ SettingValues fileValues(const QByteArray &text);
 // Every known key with its value as the default file writes it.
 SettingValues defaultValues();
 
+// The look's seven keys (更多样式…) with their values as the file writes them.
+SettingValues lookValues(const SubtitleLook &look);
+
 // Why `value` is no value for `key`: the words start-up uses for it (which
 // name the key), or a value the file cannot hold (a line break, blanks at
 // either end); empty when start-up takes it.

@@ -10,6 +10,7 @@
 
 #include "fulldisk.h"
 #include "morestyles.h"
+#include "noticebar.h"
 #include "settings.h"
 
 #include <QAction>
@@ -46,6 +47,8 @@ private slots:
     void theActionOpensTheDialog();
     void acceptedLookReachesTheJobsAndTheFile();
     void cancelAndWrongColoursChangeNothing();
+    void onlyTheChangedValuesReachTheFile();
+    void aRefusedLookNeverReachesTheFile();
     void anUnwritableFileKeepsTheLookForTheRun();
 
 private:
@@ -218,6 +221,59 @@ void TestMoreStyles::cancelAndWrongColoursChangeNothing()
     dialog->accept();
     QCOMPARE(window->snapshot(false).look.vertical_margin, 50);
     QCOMPARE(window->snapshot(false).look.outline_colour, QStringLiteral("#123456"));
+    // Only the two values that changed are written, in the default file's order.
+    QCOMPARE(testsupport::readAll(m_settings),
+             QByteArray("[General]\nshadow_depth=1\noutline_colour=#123456\nvertical_margin=50\n"));
+}
+
+// The look goes through the one writer of the settings file: the lines of
+// the changed values get their new values, blanks around them kept; an
+// unknown key, comments and the other lines stay byte for byte.
+void TestMoreStyles::onlyTheChangedValuesReachTheFile()
+{
+    const QByteArray before = "\xEF\xBB\xBF; mine\r\n[General]\r\nasr_credential = typo:kept\r\n"
+                              "shadow_depth = 0   \r\n# the box:\r\nbox\t=\tfalse\r\n\r\n[Other]\r\n";
+    QVERIFY(testsupport::writeAll(m_settings, before));
+    QProgressBar bar;
+    NoticeBar notices(&bar);
+    MoreStyles styles(nullptr, &notices, Settings::load(m_settings).look, m_settings);
+    QSignalSpy changed(&styles, &MoreStyles::changed);
+
+    SubtitleLook look = styles.look();
+    look.shadow_depth = 3;
+    look.box = true;
+    look.vertical_margin = 40;
+    styles.setlook(look);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(bar.toolTip(), QString()); // nothing went wrong
+    QCOMPARE(testsupport::readAll(m_settings),
+             QByteArray("\xEF\xBB\xBF; mine\r\n[General]\r\nasr_credential = typo:kept\r\n"
+                        "shadow_depth = 3   \r\n# the box:\r\nbox\t=\ttrue\r\nvertical_margin=40\r\n\r\n[Other]\r\n"));
+    QCOMPARE(Settings::load(m_settings).look, look);
+    // The same look again writes nothing and tells nobody.
+    const QByteArray written = testsupport::readAll(m_settings);
+    styles.setlook(look);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(testsupport::readAll(m_settings), written);
+}
+
+// A look start-up would refuse (no dialog makes one, but the look may come
+// from elsewhere): the file stays as it was, the bar says why in start-up's
+// words, and the look holds for this run.
+void TestMoreStyles::aRefusedLookNeverReachesTheFile()
+{
+    const QByteArray before = "[General]\n; mine\nasr_credential=typo:kept\noutline_width=1\n";
+    QVERIFY(testsupport::writeAll(m_settings, before));
+    QProgressBar bar;
+    NoticeBar notices(&bar);
+    MoreStyles styles(nullptr, &notices, Settings::load(m_settings).look, m_settings);
+    SubtitleLook look;
+    look.outline_width = SubtitleLooks::maxOutline + 1;
+    look.shadow_depth = 2; // taken with it, and kept out of the file with it
+    styles.setlook(look);
+    QCOMPARE(styles.look(), look);
+    QCOMPARE(testsupport::readAll(m_settings), before);
+    QVERIFY2(bar.toolTip().contains(QStringLiteral("outline_width is a whole number from 0 to 4")), qPrintable(bar.toolTip()));
 }
 
 // A full disk: the file stays as it was, the bar says so, and the look

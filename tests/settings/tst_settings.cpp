@@ -1,7 +1,7 @@
 #include "fixtures.h"
 #include "fulldisk.h"
 #include "settings.h"
-#include "settingsstore.h"
+#include "settingsfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -522,6 +522,9 @@ void SettingsTest::encodingAndLookAreRead()
     QCOMPARE(Settings::parse("video_quality=51\n", QStringLiteral("s.ini")).video_quality, 51);
 }
 
+// The look written back as 更多样式… writes it: only the changed values
+// differ, missing keys follow the program's last key in the order the
+// default file lists them.
 void SettingsTest::storingKeepsTheFile_data()
 {
     QTest::addColumn<QByteArray>("before");
@@ -529,33 +532,36 @@ void SettingsTest::storingKeepsTheFile_data()
 
     QTest::newRow("values changed in place, comments and order kept")
         << QByteArray("; mine\n[General]\nasr_host=a.test\n  box = false\n# note\nfont_directory=/f\n")
-        << QByteArray("; mine\n[General]\nasr_host=a.test\n  box=true\n# note\nfont_directory=/f\n"
+        << QByteArray("; mine\n[General]\nasr_host=a.test\n  box = true\n# note\nfont_directory=/f\n"
                       "outline_width=3\n");
+    QTest::newRow("an unknown key, its comment and the blanks around a value kept")
+        << QByteArray("[General]\n# mistyped, kept:\nasr_credential = typo:kept\nbox =\tfalse  \n\n[Other]\n")
+        << QByteArray("[General]\n# mistyped, kept:\nasr_credential = typo:kept\nbox =\ttrue  \noutline_width=3\n\n[Other]\n");
     QTest::newRow("CR LF and a byte-order mark kept, a last line without its end")
         << QByteArray("\xEF\xBB\xBF[General]\r\nasr_host=a.test")
-        << QByteArray("\xEF\xBB\xBF[General]\r\nasr_host=a.test\r\nbox=true\r\noutline_width=3\r\n");
+        << QByteArray("\xEF\xBB\xBF[General]\r\nasr_host=a.test\r\noutline_width=3\r\nbox=true\r\n");
     QTest::newRow("keys before any section")
-        << QByteArray("asr_host=a.test\n\n; end\n") << QByteArray("asr_host=a.test\nbox=true\noutline_width=3\n\n; end\n");
+        << QByteArray("asr_host=a.test\n\n; end\n") << QByteArray("asr_host=a.test\noutline_width=3\nbox=true\n\n; end\n");
     QTest::newRow("a later line of the same key changed too")
         << QByteArray("box=false\nbox=false\n") << QByteArray("box=true\nbox=true\noutline_width=3\n");
     QTest::newRow("a file of comments only")
-        << QByteArray("; nothing yet\n") << QByteArray("; nothing yet\nbox=true\noutline_width=3\n");
+        << QByteArray("; nothing yet\n") << QByteArray("; nothing yet\noutline_width=3\nbox=true\n");
 }
 
 void SettingsTest::storingKeepsTheFile()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
-    const Settings::Entries entries{{QStringLiteral("box"), QStringLiteral("true")},
-                                    {QStringLiteral("outline_width"), QStringLiteral("3")}};
-    QCOMPARE(Settings::withvalues(before, entries), after);
+    const SettingValues changed{{QStringLiteral("box"), QStringLiteral("true")},
+                                {QStringLiteral("outline_width"), QStringLiteral("3")}};
+    QCOMPARE(Settings::updatedText(before, changed), after);
 
     testsupport::WorkDir work;
     QVERIFY(work.isValid());
     const QString path = work.filePath(QStringLiteral("s.ini"));
     QVERIFY(testsupport::writeAll(path, before));
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
-    Settings::store(path, entries);
+    Settings::save(path, changed);
     QCOMPARE(testsupport::readAll(path), after);
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
@@ -563,6 +569,9 @@ void SettingsTest::storingKeepsTheFile()
     const AppSettings read = Settings::load(path);
     QVERIFY(read.look.box);
     QCOMPARE(read.look.outline_width, 3);
+    // Written again, the same values change nothing.
+    Settings::save(path, changed);
+    QCOMPARE(testsupport::readAll(path), after);
 }
 
 void SettingsTest::storingCreatesAMissingFile()
@@ -573,12 +582,16 @@ void SettingsTest::storingCreatesAMissingFile()
     SubtitleLook look;
     look.shadow_depth = 2;
     look.box_colour = QStringLiteral("#102030");
-    Settings::storelook(path, look);
+    Settings::save(path, Settings::lookValues(look));
     const QByteArray text = testsupport::readAll(path);
     QVERIFY(text.contains("\nshadow_depth=2\n"));
     QCOMPARE(text.count("shadow_depth="), 1);
     QVERIFY(text.contains("\nasr_host=\n")); // the other keys at their defaults
     QCOMPARE(Settings::load(path).look, look);
+    // The look's lines are those of the default file, changed in place.
+    QCOMPARE(text, Settings::defaultFile()
+                       .replace("\nshadow_depth=0\n", "\nshadow_depth=2\n")
+                       .replace("\nbox_colour=#000000\n", "\nbox_colour=#102030\n"));
 }
 
 void SettingsTest::storingRefusesWhatWouldNotRead()
@@ -589,14 +602,26 @@ void SettingsTest::storingRefusesWhatWouldNotRead()
     // The user's broken file stays for the user to mend.
     const QByteArray broken = "[General]\nfont_directory /f\n";
     QVERIFY(testsupport::writeAll(path, broken));
-    QVERIFY_EXCEPTION_THROWN(Settings::store(path, {{QStringLiteral("box"), QStringLiteral("true")}}), SettingsError);
+    QVERIFY_EXCEPTION_THROWN(Settings::save(path, {{QStringLiteral("box"), QStringLiteral("true")}}), SettingsError);
     QCOMPARE(testsupport::readAll(path), broken);
-    // A value the program would refuse never reaches the file.
-    const QByteArray good = "[General]\nasr_host=a\n";
+    // A value the program would refuse never reaches the file, and is named
+    // in start-up's words; nor does the good value given with it.
+    const QByteArray good = "[General]\nasr_host=a\n; mine\nasr_credential=typo:kept\n";
     QVERIFY(testsupport::writeAll(path, good));
-    QVERIFY_EXCEPTION_THROWN(Settings::store(path, {{QStringLiteral("outline_width"), QStringLiteral("9")}}),
-                             SettingsError);
+    QString message;
+    try {
+        Settings::save(path, {{QStringLiteral("box"), QStringLiteral("true")},
+                              {QStringLiteral("outline_width"), QStringLiteral("9")}});
+    } catch (const SettingsError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QCOMPARE(message, QStringLiteral("outline_width is a whole number from 0 to 4"));
     QCOMPARE(testsupport::readAll(path), good);
+    // Nor is a missing file made for it.
+    const QString missing = work.filePath(QStringLiteral("missing.ini"));
+    QVERIFY_EXCEPTION_THROWN(Settings::save(missing, {{QStringLiteral("box_colour"), QStringLiteral("#12345")}}),
+                             SettingsError);
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 void SettingsTest::storingOnAFullDiskKeepsTheFile()
@@ -608,7 +633,7 @@ void SettingsTest::storingOnAFullDiskKeepsTheFile()
     const QByteArray text = "[General]\nasr_host=a.test\n";
     QVERIFY(testsupport::writeAll(path, text));
     QVERIFY(disk.fill());
-    QVERIFY_EXCEPTION_THROWN(Settings::store(path, {{QStringLiteral("box"), QStringLiteral("true")}}), SettingsError);
+    QVERIFY_EXCEPTION_THROWN(Settings::save(path, {{QStringLiteral("box"), QStringLiteral("true")}}), SettingsError);
     QCOMPARE(testsupport::readAll(path), text);
 }
 
