@@ -83,6 +83,15 @@ int segmentOf(const QByteArray &body)
     return -1;
 }
 
+// The scripted service: segment k's text, the request's segment found by its bytes.
+ScriptedReply replyForSegment(const RecordedRequest &request)
+{
+    const int k = segmentOf(request.body);
+    if (k < 0)
+        return ScriptedReply::page(400, "no such segment");
+    return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
+}
+
 bool buttonsEnabled(const MyMainWindow &window)
 {
     return window.pushButton_3->isEnabled() && window.pushButton_4->isEnabled();
@@ -208,12 +217,7 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
     QVERIFY(dir.isValid());
     HttpsTestServer server(m_certificates);
     QVERIFY2(server.isListening(), qPrintable(server.errorString()));
-    server.setResponder([](const RecordedRequest &request) {
-        const int k = segmentOf(request.body);
-        if (k < 0)
-            return ScriptedReply::page(400, "no such segment");
-        return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
-    });
+    server.setResponder(replyForSegment);
 
     const QString settingsFile = m_fixtures.filePath(QStringLiteral("subtitler.ini"));
     QVERIFY(testsupport::writeAll(settingsFile, "\xEF\xBB\xBF[General]\r\nfont_directory=" + m_fonts.toUtf8()
@@ -413,12 +417,7 @@ void TestWindowJobs::preciseTimingFromTheSettings()
     QVERIFY(dir.isValid());
     HttpsTestServer server(m_certificates);
     QVERIFY2(server.isListening(), qPrintable(server.errorString()));
-    server.setResponder([](const RecordedRequest &request) {
-        const int k = segmentOf(request.body);
-        if (k < 0)
-            return ScriptedReply::page(400, "no such segment");
-        return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
-    });
+    server.setResponder(replyForSegment);
     const QString settingsFile = dir.filePath(QStringLiteral("subtitler.ini"));
     QVERIFY(testsupport::writeAll(settingsFile, "[General]\nfont_directory=" + m_fonts.toUtf8() + "\nasr_host="
                                                     + server.hostAndPort().toUtf8() + "\nasr_credentials="
@@ -460,12 +459,7 @@ void TestWindowJobs::correctionsFromTheSettings()
     QVERIFY(dir.isValid());
     HttpsTestServer server(m_certificates);
     QVERIFY2(server.isListening(), qPrintable(server.errorString()));
-    server.setResponder([](const RecordedRequest &request) {
-        const int k = segmentOf(request.body);
-        if (k < 0)
-            return ScriptedReply::page(400, "no such segment");
-        return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
-    });
+    server.setResponder(replyForSegment);
     QVERIFY(testsupport::writeAll(dir.filePath(QStringLiteral("错词.txt")), "# 每行一条\n大家=>各位\nre:(字幕)=>【\\1】\n"));
     const QString settingsFile = dir.filePath(QStringLiteral("subtitler.ini"));
     QVERIFY(testsupport::writeAll(settingsFile, "[General]\nfont_directory=" + m_fonts.toUtf8() + "\nasr_host="
