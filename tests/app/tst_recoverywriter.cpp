@@ -7,6 +7,7 @@
 
 #include "fixtures.h"
 #include "recoveryfile.h"
+#include "subtitlerows.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -154,5 +155,4 @@ void TestRecoveryWriter::nothingIsLostWhenTheWriterGoes()
 }
 
 QTEST_GUILESS_MAIN(TestRecoveryWriter)
-#include "subtitlerows.h"
 #include "tst_recoverywriter.moc"

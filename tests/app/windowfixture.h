@@ -4,9 +4,11 @@
 #include "mymainwindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QGridLayout>
+#include <QSlider>
 #include <QtTest>
 #include <memory>
 

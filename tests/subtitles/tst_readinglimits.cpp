@@ -4,6 +4,7 @@
 
 #include "readinglimits.h"
 #include "subtitlemodel.h"
+#include "subtitlerows.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -213,5 +214,4 @@ void TestReadingLimits::marksFollowEachChange()
 }
 
 QTEST_APPLESS_MAIN(TestReadingLimits)
-#include "subtitlerows.h"
 #include "tst_readinglimits.moc"
