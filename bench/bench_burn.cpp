@@ -11,17 +11,15 @@
 //
 // Usage: bench_burn [rounds, default 3]
 
+#include "benchfigures.h"
+#include "benchvideo.h"
 #include "burninjob.h"
 #include "preview.h"
 #include "transcoder.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,58 +28,22 @@
 
 namespace {
 
+using benchsupport::median;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kTarget = 1.1;    // command line / ffmpeg alone, wall time
 constexpr int kClipSeconds = 28;
 
-QString cacheFolder()
-{
-#ifdef BENCH_CACHE_DIR
-    return QStringLiteral(BENCH_CACHE_DIR);
-#else
-    return QDir::tempPath() + QStringLiteral("/orvendel-bench-cache");
-#endif
-}
-
-// Runs a program to its end, its output discarded; false when it failed.
-bool run(const QString &program, const QStringList &arguments, const QString &workdir = {})
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    if (!workdir.isEmpty())
-        process.setWorkingDirectory(workdir);
-    process.start(program, arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        std::fprintf(stderr, "bench_burn: %s %s failed\n", qPrintable(program), qPrintable(arguments.join(' ')));
-        return false;
-    }
-    return true;
-}
-
 QString cachedClip()
 {
-    const QString folder = cacheFolder();
-    const QString clip = folder + QStringLiteral("/testsrc2-360p-28s.mp4");
-    if (QFileInfo(clip).size() > 0)
-        return clip;
-    QDir().mkpath(folder);
-    const QString partial = folder + QStringLiteral("/testsrc2-360p-28s.part.mp4");
-    if (!run(QStringLiteral("ffmpeg"),
-             {QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-              QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1").arg(kClipSeconds), QStringLiteral("-f"),
-              QStringLiteral("lavfi"), QStringLiteral("-i"),
-              QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(kClipSeconds),
-              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-              QStringLiteral("-c:a"), QStringLiteral("aac"), partial})
-        || !QFile::rename(partial, clip)) {
-        QFile::remove(partial);
-        return {};
-    }
-    return clip;
+    return benchsupport::cachedMedia(
+        QStringLiteral("testsrc2-360p-28s.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1").arg(kClipSeconds), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(kClipSeconds), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+         QStringLiteral("aac")});
 }
 
 // Fourteen two-second rows over the clip, as SubRip and as the table holds them.
@@ -105,21 +67,6 @@ QByteArray subrip(const SubtitleRows &rows)
             + rows.at(i).text.toUtf8() + "\n\n";
     }
     return text;
-}
-
-double cpuSecondsOfChildren()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -168,14 +115,14 @@ int main(int argc, char **argv)
     std::vector<double> cliWall, aloneWall, cliCpu, aloneCpu;
     for (int round = 0; round < rounds; ++round) {
         for (const bool viaCli : {true, false}) {
-            const double cpuBefore = cpuSecondsOfChildren();
+            const double cpuBefore = benchsupport::cpuSeconds(RUSAGE_CHILDREN);
             const auto started = Clock::now();
-            const bool ok = viaCli ? run(QStringLiteral(BENCH_PROGRAM_PATH), command, work.path())
-                                   : run(QStringLiteral("ffmpeg"), alone, work.path());
+            const bool ok = viaCli ? benchsupport::runToEnd(QStringLiteral(BENCH_PROGRAM_PATH), command, work.path())
+                                   : benchsupport::runToEnd(QStringLiteral("ffmpeg"), alone, work.path());
             if (!ok)
                 return 1;
             (viaCli ? cliWall : aloneWall).push_back(std::chrono::duration<double>(Clock::now() - started).count());
-            (viaCli ? cliCpu : aloneCpu).push_back(cpuSecondsOfChildren() - cpuBefore);
+            (viaCli ? cliCpu : aloneCpu).push_back(benchsupport::cpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
         }
     }
 
@@ -184,6 +131,6 @@ int main(int argc, char **argv)
                 static_cast<long long>(rows.size()), rounds);
     std::printf("  ffmpeg alone:      wall median %.2f s, CPU median %.2f s\n", median(aloneWall), median(aloneCpu));
     std::printf("  orvendel-subtitler burn: wall median %.2f s, CPU median %.2f s\n", median(cliWall), median(cliCpu));
-    std::printf("  wall ratio %.3f (target: <= %.1f) %s\n", ratio, kTarget, ratio <= kTarget ? "ok" : "MISSED");
+    std::printf("  wall ratio %.3f (target: <= %.1f) %s\n", ratio, kTarget, benchsupport::verdict(ratio <= kTarget));
     return ratio <= kTarget ? 0 : 1;
 }

@@ -9,31 +9,24 @@
 //
 // Usage: bench_corrections [rows, default 100000] [runs, default 5]
 
+#include "benchfigures.h"
+#include "benchwindow.h"
 #include "findreplacedialog.h"
 #include "mymainwindow.h"
 #include "subtitletable.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
-
-QString centis(qint64 ms)
-{
-    const qint64 c = ms / 10;
-    return QString::asprintf("%02lld:%02lld:%02lld.%02lld", c / 360000, c / 6000 % 60, c / 100 % 60, c % 100);
-}
 
 // The 200 rules: words the recognition gets wrong, most of them nowhere in
 // these rows, and expressions over the texts' shapes.
@@ -48,56 +41,36 @@ QByteArray replacelist()
     return list;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 // Runs `change` `runs` times, undoing it after each; the median in ms.
 double timed(MyMainWindow &window, int runs, const std::function<void()> &change, const SubtitleRows &before, bool *changed)
 {
     std::vector<double> ms;
-    QElapsedTimer timer;
     for (int run = 0; run < runs; ++run) {
-        timer.start();
-        change();
-        QApplication::processEvents();
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        ms.push_back(benchsupport::millisecondsUntilHandled(change));
         *changed = *changed && window.context().table->rows() != before;
         window.findChild<QAction *>(QStringLiteral("actionUndo"))->trigger();
         QApplication::processEvents();
         *changed = *changed && window.context().table->rows() == before;
     }
-    return median(ms);
+    return benchsupport::median(ms);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::offscreenUnlessSet();
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    QDir().mkpath(QStringLiteral("fonts"));
-    AppSettings settings = Settings::defaults();
-    settings.font_directory = work.filePath(QStringLiteral("fonts"));
-    const JobBody idle = [](const ControlSnapshot &, const JobOutlet &) {};
-    MyMainWindow window(settings, idle, idle);
+    benchsupport::BenchWindow bench;
+    MyMainWindow &window = bench.window();
     window.show();
     QApplication::processEvents();
 
-    SubtitleRows rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows.append({centis(qint64(i) * 2000), centis(qint64(i) * 2000 + 1800),
-                     QStringLiteral("第%1行字幕，用这个软件测一测表格有多快").arg(i)});
-    window.filltable(rows);
+    window.filltable(
+        benchsupport::rowsEveryTwoSeconds(count, 1800, QStringLiteral("第%1行字幕，用这个软件测一测表格有多快")));
     QApplication::processEvents();
     const SubtitleRows before = window.context().table->rows();
     bool ok = true;
@@ -116,7 +89,7 @@ int main(int argc, char *argv[])
     ok = ok && changed && replaced <= 500;
 
     // 应用替换表 through its file dialog.
-    const QString list = work.filePath(QStringLiteral("fixes.txt"));
+    const QString list = bench.filePath(QStringLiteral("fixes.txt"));
     QFile file(list);
     if (!file.open(QIODevice::WriteOnly) || file.write(replacelist()) < 0 || !file.flush())
         return 2;

@@ -23,16 +23,16 @@
 //
 // Usage: bench_encode [rounds, default 1]
 
+#include "benchfigures.h"
+#include "benchvideo.h"
 #include "burninjob.h"
 #include "muxjob.h"
 #include "transcoder.h"
 #include "workspace.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -44,6 +44,8 @@
 
 namespace {
 
+using benchsupport::median;
+using benchsupport::verdict;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kSpeedTarget = 2.0;   // medium CPU / veryfast CPU, at least
@@ -51,89 +53,26 @@ constexpr double kSizeTolerance = 0.25; // the source's size, give or take
 constexpr double kMuxWallTarget = 3.0;  // seconds
 constexpr double kMuxCpuShare = 0.03;   // of a medium burn-in's CPU time
 constexpr int kClipSeconds = 60;
-constexpr int kLongSeconds = 10 * 60;
+constexpr int kLongSeconds = benchsupport::tenMinuteSeconds;
 constexpr int kSliceSeconds = 40;
-
-QString cacheFolder()
-{
-#ifdef BENCH_CACHE_DIR
-    return QStringLiteral(BENCH_CACHE_DIR);
-#else
-    return QDir::tempPath() + QStringLiteral("/orvendel-bench-cache");
-#endif
-}
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        std::fprintf(stderr, "bench_encode: %s %s failed: %s\n", qPrintable(program), qPrintable(arguments.join(' ')),
-                     process.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
-
-// Made once; a half-made file never takes its name.
-QString cached(const QString &name, const QStringList &arguments)
-{
-    const QString folder = cacheFolder();
-    const QString path = folder + QLatin1Char('/') + name;
-    if (QFileInfo(path).size() > 0)
-        return path;
-    QDir().mkpath(folder);
-    const QString partial = path + QStringLiteral(".part.mp4");
-    std::printf("making %s once ...\n", qPrintable(path));
-    std::fflush(stdout);
-    if (!run(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
-                                                   QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                                   QStringLiteral("-y")}
-                                           + arguments + QStringList{partial})
-        || !QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        return {};
-    }
-    return path;
-}
 
 QString clip()
 {
-    return cached(QStringLiteral("testsrc2-grain-720p-60s-veryfast.mp4"),
-                  {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("testsrc2=size=1280x720:rate=25:duration=%1").arg(kClipSeconds),
-                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(kClipSeconds),
-                   QStringLiteral("-vf"), QStringLiteral("noise=alls=6:allf=t"),
-                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac")});
-}
-
-// bench_preview's ten-minute video, the same file under the same name.
-QString longVideo()
-{
-    return cached(QStringLiteral("testsrc2-1080p-10min-superfast.mp4"),
-                  {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=%1").arg(kLongSeconds),
-                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                   QStringLiteral("superfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
-}
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return benchsupport::cachedMedia(
+        QStringLiteral("testsrc2-grain-720p-60s-veryfast.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=1280x720:rate=25:duration=%1").arg(kClipSeconds), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(kClipSeconds), QStringLiteral("-vf"),
+         QStringLiteral("noise=alls=6:allf=t"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+         QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+         QStringLiteral("-c:a"), QStringLiteral("aac")});
 }
 
 // CPU time of this process and of the children it has waited for.
 double cpuNow()
 {
-    return cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
+    return benchsupport::cpuSeconds(RUSAGE_SELF) + benchsupport::cpuSeconds(RUSAGE_CHILDREN);
 }
 
 struct Cost {
@@ -195,18 +134,6 @@ Cost burn(Transcoder &transcoder, const QString &video, int seconds, const BurnQ
     });
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-const char *verdict(bool met)
-{
-    return met ? "ok" : "MISSED";
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -218,7 +145,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString source = clip();
-    const QString tenMinutes = longVideo();
+    const QString tenMinutes = benchsupport::tenMinuteVideo();
     QTemporaryDir work;
     if (source.isEmpty() || tenMinutes.isEmpty() || !work.isValid())
         return 1;
@@ -249,10 +176,10 @@ int main(int argc, char **argv)
 
     // 3: the ten-minute video, muxed whole; the burn-in of a slice of it.
     const QString slice = work.filePath(QStringLiteral("slice.mp4"));
-    if (!run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                        QStringLiteral("-i"), tenMinutes, QStringLiteral("-t"),
-                                        QString::number(kSliceSeconds), QStringLiteral("-c"), QStringLiteral("copy"),
-                                        slice}))
+    const QStringList cut{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+                          tenMinutes, QStringLiteral("-t"), QString::number(kSliceSeconds), QStringLiteral("-c"),
+                          QStringLiteral("copy"), slice};
+    if (!benchsupport::runToEnd(QStringLiteral("ffmpeg"), cut))
         return 1;
     const double sliceLength = transcoder.probemedia(slice).duration.value_or(kSliceSeconds);
     const double wholeLength = transcoder.probemedia(tenMinutes).duration.value_or(kLongSeconds);

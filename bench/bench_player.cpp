@@ -26,6 +26,9 @@
 // Usage: bench_player [picks, default 40] [rows, default 100000]
 
 #include "assdocument.h"
+#include "benchfigures.h"
+#include "benchvideo.h"
+#include "benchwindow.h"
 #include "mpvplayer.h"
 #include "mymainwindow.h"
 #include "playertimes.h"
@@ -34,16 +37,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTableView>
 #include "tablecells.h"
 #include "windowparts.h"
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -63,48 +63,24 @@ constexpr double kEditTarget = 500;
 constexpr double kPlayingEditTarget = 150;
 constexpr qint64 kGiveUpMs = 5000;
 
-QString cacheFolder()
-{
-#ifdef BENCH_CACHE_DIR
-    return QStringLiteral(BENCH_CACHE_DIR);
-#else
-    return QDir::tempPath() + QStringLiteral("/orvendel-bench-cache");
-#endif
-}
-
 QString cachedVideo()
 {
-    const QString folder = cacheFolder();
-    const QString video = folder + QStringLiteral("/player-720p-1min.mp4");
-    if (QFileInfo(video).size() > 0)
-        return video;
-    QDir().mkpath(folder);
-    const QString partial = folder + QStringLiteral("/player-720p-1min.part.mp4");
-    std::printf("making %s once ...\n", qPrintable(video));
-    std::fflush(stdout);
     const QString duration = QString::number(kVideoSeconds);
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                  QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("testsrc2=s=1280x720:r=%1:d=%2").arg(kRate).arg(duration),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("color=c=black:s=64x64:r=%1:d=%2,geq=r='mod(N\\,5)*60':g='mod(floor(N/5)\\,5)*60'"
-                                 ":b='mod(floor(N/25)\\,5)*60'")
-                      .arg(kRate)
-                      .arg(duration),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:duration=%1").arg(duration), QStringLiteral("-filter_complex"),
-                  QStringLiteral("[0]drawbox=x=0:y=ih-170:w=iw:h=170:color=black:t=fill[v];[v][1]overlay=0:0"),
-                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                  QStringLiteral("-g"), QString::number(2 * kRate), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                  QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), partial});
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0 || !QFile::rename(partial, video)) {
-        std::fprintf(stderr, "bench_player: the video could not be made\n");
-        std::exit(2);
-    }
-    return video;
+    return benchsupport::cachedMedia(
+        QStringLiteral("player-720p-1min.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=s=1280x720:r=%1:d=%2").arg(kRate).arg(duration), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=black:s=64x64:r=%1:d=%2,geq=r='mod(N\\,5)*60':g='mod(floor(N/5)\\,5)*60'"
+                        ":b='mod(floor(N/25)\\,5)*60'")
+             .arg(kRate)
+             .arg(duration),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:duration=%1").arg(duration), QStringLiteral("-filter_complex"),
+         QStringLiteral("[0]drawbox=x=0:y=ih-170:w=iw:h=170:color=black:t=fill[v];[v][1]overlay=0:0"),
+         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+         QStringLiteral("-g"), QString::number(2 * kRate), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+         QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest")});
 }
 
 // The rows of the video, then rows past its end up to `count` in all.
@@ -123,13 +99,6 @@ SubtitleRows benchRows(int count, int *inVideo)
                      QStringLiteral("视频之后的第%1行").arg(i + 1)});
     }
     return rows;
-}
-
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, std::size_t(std::ceil(fraction * double(values.size())) - 1));
-    return values.at(at);
 }
 
 QImage onScreen(QWidget *surface)
@@ -185,7 +154,7 @@ double until(QWidget *surface, Done done)
     while (clock.elapsed() < kGiveUpMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         if (done(onScreen(surface)))
-            return double(clock.nsecsElapsed()) / 1e6;
+            return benchsupport::millisecondsOf(clock);
     }
     return double(kGiveUpMs);
 }
@@ -209,14 +178,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString video = cachedVideo();
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
+    if (video.isEmpty())
+        return 2;
     bool met = true;
 
-    AppSettings settings = Settings::defaults();
-    settings.font_directory = work.path();
-    MyMainWindow window(settings, [](const ControlSnapshot &, const JobOutlet &) {},
-                        [](const ControlSnapshot &, const JobOutlet &) {});
+    benchsupport::BenchWindow bench;
+    MyMainWindow &window = bench.window();
     window.comboBox_1->addItem(QStringLiteral("WenQuanYi Zen Hei"));
     window.comboBox_1->setCurrentText(QStringLiteral("WenQuanYi Zen Hei"));
     window.comboBox_2->setCurrentText(QStringLiteral("普通模式"));
@@ -229,21 +196,18 @@ int main(int argc, char *argv[])
     tablecells::setCurrent(window.tableWidget, 0, 0);
     window.previewsubtitles();
     PreviewWindow *preview = nullptr;
-    QElapsedTimer opening;
-    opening.start();
     // Loaded once its transport works.
-    const auto transportWorks = [&] {
-        preview = window.findChild<PreviewWindow *>();
-        auto *button = preview ? preview->findChild<QWidget *>(QStringLiteral("playPauseButton")) : nullptr;
-        return button && button->isEnabled();
-    };
-    while (!transportWorks()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (opening.elapsed() > 30000) {
-            std::fprintf(stderr, "bench_player: the player did not start: %s\n",
-                         preview ? qPrintable(preview->notice()) : "no window");
-            return 2;
-        }
+    const bool loadedInTime = benchsupport::runUntil(
+        [&] {
+            preview = window.findChild<PreviewWindow *>();
+            auto *button = preview ? preview->findChild<QWidget *>(QStringLiteral("playPauseButton")) : nullptr;
+            return button && button->isEnabled();
+        },
+        30000);
+    if (!loadedInTime) {
+        std::fprintf(stderr, "bench_player: the player did not start: %s\n",
+                     preview ? qPrintable(preview->notice()) : "no window");
+        return 2;
     }
     QWidget *surface = preview->videosurface();
     const QSize size(1280, 720);
@@ -274,8 +238,8 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("row picked -> its frame with its subtitle on screen (%d picks):\n", picks);
-    met &= report("median", percentile(pickMs, 0.5), kPickMedianTarget, "ms");
-    met &= report("95th percentile", percentile(pickMs, 0.95), kPickP95Target, "ms");
+    met &= report("median", benchsupport::median(pickMs), kPickMedianTarget, "ms");
+    met &= report("95th percentile", benchsupport::percentile(pickMs, 0.95), kPickP95Target, "ms");
 
     // 3. Edits (while paused on a row).
     tablecells::setCurrent(window.tableWidget, 4, 0);
@@ -290,12 +254,12 @@ int main(int argc, char *argv[])
         return now > 20 && now < count(before) / 2;
     });
     std::printf("edit -> shown:\n");
-    met &= report("a row's text edited in the table", double(edit.nsecsElapsed()) / 1e6, kEditTarget, "ms");
+    met &= report("a row's text edited in the table", benchsupport::millisecondsOf(edit), kEditTarget, "ms");
     before = subtitleBand(onScreen(surface));
     edit.start();
     window.comboBox_4->setCurrentText(QStringLiteral("字幕位置-上"));
     until(surface, [&](const QImage &image) { return count(subtitleBand(image)) < 20; });
-    met &= report("the position control changed", double(edit.nsecsElapsed()) / 1e6, kEditTarget, "ms");
+    met &= report("the position control changed", benchsupport::millisecondsOf(edit), kEditTarget, "ms");
     window.comboBox_4->setCurrentText(QStringLiteral("字幕位置-下"));
 
     // 4. Edits while playing: each row's text as soon as it shows.
@@ -318,8 +282,8 @@ int main(int argc, char *argv[])
     }
     windowparts::action(window, "actionPlayPause")->trigger();
     std::printf("edit while playing -> shown (%d rows, each as it shows):\n", int(playingEdits.size()));
-    met &= report("median", percentile(playingEdits, 0.5), kPlayingEditTarget, "ms");
-    met &= report("slowest", percentile(playingEdits, 1.0), kPlayingEditTarget, "ms");
+    met &= report("median", benchsupport::median(playingEdits), kPlayingEditTarget, "ms");
+    met &= report("slowest", benchsupport::percentile(playingEdits, 1.0), kPlayingEditTarget, "ms");
     preview->close(); // ends the window's player
 
     // 2. Playback, with the player alone in a window of its own.
@@ -351,7 +315,7 @@ int main(int argc, char *argv[])
     poster.setInterval(20);
     QObject::connect(&poster, &QTimer::timeout, [&] {
         posted.start();
-        QMetaObject::invokeMethod(&poster, [&] { roundTrips.push_back(double(posted.nsecsElapsed()) / 1e6); },
+        QMetaObject::invokeMethod(&poster, [&] { roundTrips.push_back(benchsupport::millisecondsOf(posted)); },
                                   Qt::QueuedConnection);
     });
     const double from = player.position();
@@ -368,6 +332,7 @@ int main(int argc, char *argv[])
     const double dropped = counter("frame-drop-count") - decoderBefore + counter("vo-drop-frame-count") - outputBefore;
     std::printf("20 s played at %d frames a second (from %.1f s to %.1f s of the video):\n", kRate, from, to);
     met &= report("frames dropped, in % of those played", 100.0 * dropped / played, 100.0 * kDropTarget, "%");
-    met &= report("GUI event round trip, 99th percentile", percentile(roundTrips, 0.99), kRoundTripTarget, "ms");
+    met &= report("GUI event round trip, 99th percentile", benchsupport::percentile(roundTrips, 0.99), kRoundTripTarget,
+                  "ms");
     return met ? 0 : 1;
 }

@@ -13,16 +13,14 @@
 //
 // Usage: bench_preview [renders, default 7]
 
+#include "benchfigures.h"
+#include "benchvideo.h"
 #include "burninjob.h"
 #include "preview.h"
 #include "transcoder.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,61 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kTarget = 1.5;        // seconds, median
 constexpr double kMoment = 9 * 60;     // where the preview looks
-constexpr int kVideoSeconds = 10 * 60; // the video's length
-
-QString cacheFolder()
-{
-#ifdef BENCH_CACHE_DIR
-    return QStringLiteral(BENCH_CACHE_DIR);
-#else
-    return QDir::tempPath() + QStringLiteral("/orvendel-bench-cache");
-#endif
-}
-
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        std::fprintf(stderr, "bench_preview: %s failed: %s\n", qPrintable(program),
-                     process.readAllStandardError().constData());
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return true;
-}
-
-// The ten-minute video, made once; a half-made file never takes its name.
-QString cachedVideo()
-{
-    const QString folder = cacheFolder();
-    const QString video = folder + QStringLiteral("/testsrc2-1080p-10min-superfast.mp4");
-    if (QFileInfo(video).size() > 0)
-        return video;
-    QDir().mkpath(folder);
-    const QString partial = folder + QStringLiteral("/testsrc2-1080p-10min-superfast.part.mp4");
-    std::printf("making %s once (a few minutes) ...\n", qPrintable(video));
-    std::fflush(stdout);
-    const auto started = Clock::now();
-    if (!run(QStringLiteral("ffmpeg"),
-             {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-              QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-              QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=%1").arg(kVideoSeconds),
-              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("superfast"),
-              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), partial})) {
-        QFile::remove(partial);
-        return {};
-    }
-    if (!QFile::rename(partial, video)) {
-        std::fprintf(stderr, "bench_preview: cannot rename %s to %s\n", qPrintable(partial), qPrintable(video));
-        return {};
-    }
-    std::printf("made in %.0f s\n", std::chrono::duration<double>(Clock::now() - started).count());
-    return video;
-}
+constexpr int kVideoSeconds = benchsupport::tenMinuteSeconds;
 
 // The keyframes between two moments: ffmpeg decodes from the last one
 // before its seek.
@@ -98,12 +42,12 @@ std::vector<double> keyframes(const QString &video, double from, double to)
 {
     QByteArray output;
     std::vector<double> times;
-    if (!run(QStringLiteral("ffprobe"),
-             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-              QStringLiteral("-skip_frame"), QStringLiteral("nokey"), QStringLiteral("-show_entries"),
-              QStringLiteral("frame=pts_time"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
-              QStringLiteral("-read_intervals"), QStringLiteral("%1%%2").arg(from).arg(to), video},
-             &output))
+    const QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                QStringLiteral("v:0"), QStringLiteral("-skip_frame"), QStringLiteral("nokey"),
+                                QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"), QStringLiteral("-of"),
+                                QStringLiteral("csv=p=0"), QStringLiteral("-read_intervals"),
+                                QStringLiteral("%1%%2").arg(from).arg(to), video};
+    if (!benchsupport::runToEnd(QStringLiteral("ffprobe"), arguments, {}, &output))
         return times;
     for (const QByteArray &line : output.split('\n')) {
         bool ok = false;
@@ -139,9 +83,7 @@ Figures measure(const PreviewRequest &request, int renders)
         if (i > 0)
             times.push_back(seconds);
     }
-    std::sort(times.begin(), times.end());
-    const std::size_t n = times.size();
-    return {times.front(), n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2};
+    return {benchsupport::percentile(times, 0), benchsupport::median(times)};
 }
 
 // A table as 生成字幕 leaves it: one row every two seconds, one of them
@@ -170,7 +112,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const QString video = cachedVideo();
+    const QString video = benchsupport::tenMinuteVideo();
     if (video.isEmpty())
         return 1;
 
@@ -215,7 +157,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(controls.rowlist.size()), renders);
     std::printf("  at 9:00 (last keyframe %.2f s): best %.3f s, median %.3f s (target: median <= %.1f s) %s\n",
                 before.empty() ? -1.0 : before.back(), atMoment.best, atMoment.median, kTarget,
-                atMoment.median <= kTarget ? "ok" : "MISSED");
+                benchsupport::verdict(atMoment.median <= kTarget));
     std::printf("  at %.2f s, just before the next keyframe: best %.3f s, median %.3f s (for reference)\n",
                 latest.seconds, atLatest.best, atLatest.median);
     return atMoment.median <= kTarget ? 0 : 1;

@@ -12,6 +12,9 @@
 // Usage: bench_readable [rows, default 100000]
 // Exits 1 when a figure misses its target.
 
+#include "assdocument.h"
+#include "benchfigures.h"
+#include "benchwindow.h"
 #include "linecut.h"
 #include "mymainwindow.h"
 #include "readinglimits.h"
@@ -23,22 +26,14 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-QString centis(qint64 ms)
-{
-    const qint64 c = ms / 10;
-    return QString::asprintf("%02lld:%02lld:%02lld.%02lld", c / 360000, c / 6000 % 60, c / 100 % 60, c % 100);
-}
 
 // Texts as a recognition service returns them.
 QVector<TimedRow> speechrows(int count)
@@ -67,23 +62,11 @@ QVector<TimedRow> speechrows(int count)
     return rows;
 }
 
-struct Figures {
-    double median = 0;
-    double p99 = 0;
-};
-
-Figures figures(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return {ms.at(ms.size() / 2), ms.at(std::min(ms.size() - 1, ms.size() * 99 / 100))};
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::offscreenUnlessSet();
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
     bool met = true;
@@ -97,31 +80,26 @@ int main(int argc, char *argv[])
     for (const TimedRow &row : rows)
         pieces += cutsegment(row.text, row.startMs, row.endMs, rules).size();
     const ReadingCheck check = checkrows(rows, limits);
-    const double cutting = double(timer.nsecsElapsed()) / 1e6;
+    const double cutting = benchsupport::millisecondsOf(timer);
     std::printf("cutting %d texts into %lld rows and checking them (%d break a limit): %.0f ms (target <= 1000)\n",
                 count, static_cast<long long>(pieces), check.breaking, cutting);
     met = met && cutting <= 1000;
 
     timer.restart();
     const TidyResult tidied = tidyrows(rows, limits, Punctuation::Spaces);
-    const double tidy = double(timer.nsecsElapsed()) / 1e6;
+    const double tidy = benchsupport::millisecondsOf(timer);
     std::printf("整理字幕 of %d rows (%d split, %d merged, %d times moved): %.0f ms (target <= 2000)\n", count, tidied.split,
                 tidied.merged, tidied.adjusted, tidy);
     met = met && tidy <= 2000;
 
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    QDir().mkpath(QStringLiteral("fonts"));
-    AppSettings settings = Settings::defaults();
-    settings.font_directory = work.filePath(QStringLiteral("fonts"));
-    const JobBody idle = [](const ControlSnapshot &, const JobOutlet &) {};
-    MyMainWindow window(settings, idle, idle);
+    benchsupport::BenchWindow bench;
+    MyMainWindow &window = bench.window();
     window.show();
     QApplication::processEvents();
     SubtitleRows filled;
     filled.reserve(count);
     for (const TimedRow &row : rows)
-        filled.append({centis(row.startMs), centis(row.endMs), row.text});
+        filled.append({AssDocument::centitext(row.startMs), AssDocument::centitext(row.endMs), row.text});
     window.filltable(filled);
     window.context().keeper->keeptable(); // the recovery file once, before anything is counted
     QApplication::processEvents();
@@ -133,18 +111,12 @@ int main(int argc, char *argv[])
     std::vector<double> merges;
     for (int i = 0; i < 100; ++i) {
         tablecells::setCurrent(view, count / 2 + i, 2);
-        timer.restart();
-        split->trigger();
-        QApplication::processEvents();
-        splits.push_back(double(timer.nsecsElapsed()) / 1e6);
+        splits.push_back(benchsupport::millisecondsUntilHandled([split] { split->trigger(); }));
         tablecells::setCurrent(view, count / 4 + i, 2);
-        timer.restart();
-        merge->trigger();
-        QApplication::processEvents();
-        merges.push_back(double(timer.nsecsElapsed()) / 1e6);
+        merges.push_back(benchsupport::millisecondsUntilHandled([merge] { merge->trigger(); }));
     }
-    const Figures splitFigures = figures(splits);
-    const Figures mergeFigures = figures(merges);
+    const benchsupport::Spread splitFigures = benchsupport::spread(splits);
+    const benchsupport::Spread mergeFigures = benchsupport::spread(merges);
     std::printf("拆分行 in a table of %d rows: median %.2f ms, p99 %.2f ms (target p99 <= 20)\n", count,
                 splitFigures.median, splitFigures.p99);
     std::printf("合并行 in a table of %d rows: median %.2f ms, p99 %.2f ms (target p99 <= 20)\n", count,

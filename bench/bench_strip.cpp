@@ -13,6 +13,9 @@
 // Usage: bench_strip [rows, default 100000] [drags, default 200]
 
 #include "assdocument.h"
+#include "benchfigures.h"
+#include "benchvideo.h"
+#include "benchwindow.h"
 #include "mymainwindow.h"
 #include "previewplayer.h"
 #include "previewsession.h"
@@ -22,13 +25,9 @@
 #include "windowcontext.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -36,41 +35,17 @@
 namespace {
 
 constexpr double kTarget = 30;
-constexpr qint64 kGiveUpMs = 10000;
-
-QString cacheFolder()
-{
-#ifdef BENCH_CACHE_DIR
-    return QStringLiteral(BENCH_CACHE_DIR);
-#else
-    return QDir::tempPath() + QStringLiteral("/orvendel-bench-cache");
-#endif
-}
 
 // A minute of a test pattern with a tone.
 QString cachedVideo()
 {
-    const QString folder = cacheFolder();
-    const QString video = folder + QStringLiteral("/strip-1min.mp4");
-    if (QFileInfo(video).size() > 0)
-        return video;
-    QDir().mkpath(folder);
-    const QString partial = folder + QStringLiteral("/strip-1min.part.mp4");
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                  QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("testsrc2=s=960x540:r=25:d=60"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=300:duration=60"),
-                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                  QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                  QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), partial});
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0 || !QFile::rename(partial, video)) {
-        std::fprintf(stderr, "bench_strip: the video could not be made\n");
-        std::exit(2);
-    }
-    return video;
+    return benchsupport::cachedMedia(
+        QStringLiteral("strip-1min.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=s=960x540:r=25:d=60"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("sine=frequency=300:duration=60"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
+         QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest")});
 }
 
 // Counts the paints of the widgets it watches.
@@ -92,52 +67,30 @@ void sendMouse(QWidget *widget, QEvent::Type type, QPoint at, Qt::MouseButtons h
     QApplication::sendEvent(widget, &event);
 }
 
-template <typename Done>
-bool runUntil(Done done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (clock.elapsed() > kGiveUpMs)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::offscreenUnlessSet();
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
     const int drags = argc > 2 ? std::max(10, std::atoi(argv[2])) : 200;
     const QString video = cachedVideo();
+    if (video.isEmpty())
+        return 2;
 
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    QDir().mkpath(QStringLiteral("fonts"));
-    AppSettings settings = Settings::defaults();
-    settings.font_directory = work.filePath(QStringLiteral("fonts"));
-    const JobBody idle = [](const ControlSnapshot &, const JobOutlet &) {};
-    MyMainWindow window(settings, idle, idle);
+    benchsupport::BenchWindow bench;
+    MyMainWindow &window = bench.window();
     window.show();
     window.choosevideo(video);
 
     // Two seconds a row, the first thirty within the video.
-    SubtitleRows rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows.append({AssDocument::centitext(qint64(i) * 2000), AssDocument::centitext(qint64(i) * 2000 + 1500),
-                     QStringLiteral("第%1行字幕，拖动它的时间").arg(i + 1)});
-    window.filltable(rows);
+    window.filltable(benchsupport::rowsEveryTwoSeconds(count, 1500, QStringLiteral("第%1行字幕，拖动它的时间")));
     window.previewsubtitles();
 
     const WindowContext &context = window.context();
     WaveformView *strip = nullptr;
-    const bool shown = runUntil([&] {
+    const bool shown = benchsupport::runUntil([&] {
         PreviewWindow *preview = context.preview->previewwindow();
         strip = preview ? preview->findChild<WaveformView *>() : nullptr;
         return strip && strip->isVisible() && strip->duration() > 0 && strip->height() > 0;
@@ -150,7 +103,7 @@ int main(int argc, char *argv[])
     PreviewWindow *preview = context.preview->previewwindow();
     // The player sizes the window to the video once that shows: only then
     // do the strip's pixels stay where they are.
-    if (player && !runUntil([&] {
+    if (player && !benchsupport::runUntil([&] {
             auto *button = preview->findChild<QWidget *>(QStringLiteral("playPauseButton"));
             return button && button->isEnabled();
         })) {
@@ -158,7 +111,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     preview->resize(1200, preview->height());
-    runUntil([&] { return strip->width() >= 1000; });
+    benchsupport::runUntil([&] { return strip->width() >= 1000; });
     strip->setview(0, 20000);
     std::printf("bench_strip: %d rows, the strip %dx%d px showing 20 s, %s\n", count, strip->width(), strip->height(),
                 player ? "the player running" : "a still frame (no player)");
@@ -187,7 +140,7 @@ int main(int argc, char *argv[])
         sendMouse(strip, QEvent::MouseButtonRelease, {x + dx, y}, Qt::NoButton);
         const std::optional<SpanTimes> after = strip->shownspan(row);
         const QString startText = AssDocument::centitext(after ? after->startMs : 0);
-        const bool done = runUntil([&] {
+        const bool done = benchsupport::runUntil([&] {
             return counter.painted[strip] > stripPaints && counter.painted[viewport] > tablePaints
                 && table->model()->data(table->model()->index(row, 0)).toString() == startText;
         });
@@ -202,14 +155,12 @@ int main(int argc, char *argv[])
                          qPrintable(table->model()->data(table->model()->index(row, 0)).toString()));
             return 2;
         }
-        trips.push_back(double(trip.nsecsElapsed()) / 1e6);
+        trips.push_back(benchsupport::millisecondsOf(trip));
     }
-    std::sort(trips.begin(), trips.end());
-    const double median = trips.at(trips.size() / 2);
-    const double p99 = trips.at(std::min(trips.size() - 1, trips.size() * 99 / 100));
-    const bool met = p99 <= kTarget;
+    const benchsupport::Spread figures = benchsupport::spread(trips);
+    const bool met = figures.p99 <= kTarget;
     std::printf("a span dragged, release -> new times in the table, strip and table repainted (%d drags):\n", drags);
-    std::printf("  median %.2f ms, p99 %.2f ms, worst %.2f ms (target p99 <= %.0f ms) %s\n", median, p99, trips.back(),
-                kTarget, met ? "ok" : "MISSED");
+    std::printf("  median %.2f ms, p99 %.2f ms, worst %.2f ms (target p99 <= %.0f ms) %s\n", figures.median, figures.p99,
+                figures.worst, kTarget, benchsupport::verdict(met));
     return met ? 0 : 1;
 }

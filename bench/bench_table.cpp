@@ -23,13 +23,14 @@
 //
 // Usage: bench_table [rows, default 100000] [deletions, default 200] [keys, default 400]
 
+#include "benchfigures.h"
+#include "benchwindow.h"
 #include "mymainwindow.h"
 #include "recoveryfile.h"
 #include "tablecells.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,16 +38,13 @@
 #include <QLineEdit>
 #include <QPixmapCache>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
 #include <QTimer>
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 #include <malloc.h>
-#include <string>
 #include <vector>
 
 namespace {
@@ -64,39 +62,12 @@ void report(bool met, const char *format, ...)
     missed = missed || !met;
 }
 
-qint64 residentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoll(line.substr(6));
-    return -1;
-}
-
 // The heap in use: what the history keeps, without the pages a transient
 // allocation (the recovery file written meanwhile) left to the process.
 qint64 heapKilobytes()
 {
     const struct mallinfo2 info = mallinfo2();
     return qint64((info.uordblks + info.hblkhd) / 1024);
-}
-
-struct Figures {
-    double median = 0;
-    double p99 = 0;
-    double worst = 0;
-};
-
-Figures figures(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return {ms.at(ms.size() / 2), ms.at(std::min(ms.size() - 1, ms.size() * 99 / 100)), ms.back()};
-}
-
-double millisecondsOf(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 QString srtTime(qint64 ms)
@@ -137,19 +108,12 @@ double importThroughTheDialog(QAction *import, QTableView *view, const QString &
 {
     import->trigger();
     QFileDialog *dialog = nullptr;
-    QElapsedTimer waited;
-    waited.start();
-    while (!(dialog = visibleTopLevel<QFileDialog>(QStringLiteral("导入字幕"))) && waited.elapsed() < 30000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!dialog)
+    if (!benchsupport::runUntil([&] { return (dialog = visibleTopLevel<QFileDialog>(QStringLiteral("导入字幕"))); },
+                                30000))
         return -1;
     dialog->selectFile(path);
     QApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
-    static_cast<QDialog *>(dialog)->accept();
-    QApplication::processEvents();
-    const double ms = millisecondsOf(timer);
+    const double ms = benchsupport::millisecondsUntilHandled([dialog] { static_cast<QDialog *>(dialog)->accept(); });
     return tablecells::rows(view) == rows ? ms : -1;
 }
 
@@ -157,20 +121,14 @@ double importThroughTheDialog(QAction *import, QTableView *view, const QString &
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::offscreenUnlessSet();
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
     const int steps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
     const int keyCount = argc > 3 ? std::max(100, std::atoi(argv[3])) : 400;
 
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    QDir().mkpath(QStringLiteral("fonts"));
-    AppSettings settings = Settings::defaults();
-    settings.font_directory = work.filePath(QStringLiteral("fonts"));
-    const JobBody idle = [](const ControlSnapshot &, const JobOutlet &) {};
-    MyMainWindow window(settings, idle, idle);
+    benchsupport::BenchWindow bench;
+    MyMainWindow &window = bench.window();
     window.show();
     window.activateWindow();
     QApplication::processEvents();
@@ -184,8 +142,8 @@ int main(int argc, char *argv[])
 
     // 导入字幕, UTF-8 and then GB18030: the second replaces the first.
     const QString text = subripText(count);
-    const QString utf8 = work.filePath(QStringLiteral("utf8.srt"));
-    const QString gb18030 = work.filePath(QStringLiteral("gb18030.srt"));
+    const QString utf8 = bench.filePath(QStringLiteral("utf8.srt"));
+    const QString gb18030 = bench.filePath(QStringLiteral("gb18030.srt"));
     {
         QFile file(utf8);
         if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
@@ -207,10 +165,7 @@ int main(int argc, char *argv[])
     // The recovery file once, before anything is counted: its autosave
     // comes two seconds after the import's change.
     const QString recovery = RecoveryFile::path();
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(recovery) && waited.elapsed() < 30000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    benchsupport::runUntil([&] { return QFileInfo::exists(recovery); }, 30000);
 
     // One row at a time from the middle, each a step of the history. The
     // first deletions from the middle make the row header keep each row's
@@ -223,22 +178,18 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
     }
     QPixmapCache::clear();
-    const qint64 before = residentKilobytes();
+    const qint64 before = benchsupport::residentKilobytes();
     const qint64 heapBefore = heapKilobytes();
     std::vector<double> deletions;
-    QElapsedTimer timer;
     for (int i = 0; i < steps; ++i) {
         view->selectionModel()->clearSelection();
         view->selectRow(count / 2);
-        timer.restart();
-        deleteRow->trigger();
-        QApplication::processEvents();
-        deletions.push_back(millisecondsOf(timer));
+        deletions.push_back(benchsupport::millisecondsUntilHandled([deleteRow] { deleteRow->trigger(); }));
     }
     QPixmapCache::clear();
-    const qint64 grown = residentKilobytes() - before;
+    const qint64 grown = benchsupport::residentKilobytes() - before;
     const qint64 heapGrown = heapKilobytes() - heapBefore;
-    const Figures deleted = figures(deletions);
+    const benchsupport::Spread deleted = benchsupport::spread(deletions);
     report(deleted.p99 <= 20, "删除行 of one row: median %.2f ms, p99 %.2f ms (target p99 <= 20)", deleted.median,
            deleted.p99);
     report(grown <= 5120 * steps / 200, "resident set after %d one-row deletions: +%lld kB (target <= %d kB)", steps,
@@ -309,7 +260,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_table: the typed keys did not reach the row: \"%s\"\n", qUtf8Printable(typed));
         return 1;
     }
-    const Figures typedKeys = figures(keys);
+    const benchsupport::Spread typedKeys = benchsupport::spread(keys);
     report(typedKeys.p99 <= 10, "a typed key, %d of them %d ms apart in %d edits: median %.2f ms, p99 %.2f ms, worst %.1f ms "
                                 "(target p99 <= 10)",
            keyCount, gapMs, row - firstRow, typedKeys.median, typedKeys.p99, typedKeys.worst);

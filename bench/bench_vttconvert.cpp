@@ -5,7 +5,8 @@
 //
 // Usage: bench_vttconvert [cues, default 100000] [runs, default 5]
 
-#include <QDir>
+#include "benchfigures.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -47,13 +48,7 @@ double run(const QStringList &arguments)
     if (!process.waitForStarted() || !process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
         return -1;
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return benchsupport::millisecondsOf(timer);
 }
 
 } // namespace
@@ -81,7 +76,7 @@ int main(int argc, char *argv[])
             }
             ms.push_back(took);
         }
-        const double figure = median(ms);
+        const double figure = benchsupport::median(ms);
         std::printf("convert of %d WebVTT cues to .%s: %.0f ms (target <= 1500)\n", cues, suffix, figure);
         ok = ok && figure <= 1500;
     }

@@ -16,26 +16,29 @@
 //
 // Usage: bench_waveform [seconds of sound, default 3600] [paints per zoom, default 200]
 
+#include "benchfigures.h"
+#include "benchvideo.h"
 #include "peakpyramid.h"
 #include "waveformview.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using benchsupport::median;
+using benchsupport::percentile;
+using benchsupport::verdict;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1600;
@@ -43,19 +46,6 @@ constexpr int kHeight = 140;
 constexpr int kRows = 400;
 constexpr int kMoves = 1000;
 constexpr auto kMoveEvery = std::chrono::milliseconds(4);
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        std::fprintf(stderr, "bench_waveform: %s failed: %s\n", qPrintable(program), process.readAll().constData());
-        return false;
-    }
-    return true;
-}
 
 // A minute of bursts of tone, louder and softer, with pauses; looped.
 bool makeTrack(const QString &dir, const QString &track, int seconds)
@@ -68,49 +58,18 @@ bool makeTrack(const QString &dir, const QString &track, int seconds)
          << QStringLiteral("aevalsrc=exprs=gt(sin(2*PI*0.13*t)\\,-0.3)*(0.4+0.35*sin(2*PI*0.7*t))"
                            "*sin(2*PI*(180+40*sin(2*PI*2*t))*t):s=16000:d=60")
          << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le") << unit;
-    if (!run(QStringLiteral("ffmpeg"), args))
+    if (!benchsupport::runToEnd(QStringLiteral("ffmpeg"), args))
         return false;
     args = quiet;
     args << QStringLiteral("-stream_loop") << QStringLiteral("-1") << QStringLiteral("-i") << unit
          << QStringLiteral("-t") << QString::number(seconds) << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
          << track;
-    return run(QStringLiteral("ffmpeg"), args);
-}
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double percentile(std::vector<double> values, double share)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
+    return benchsupport::runToEnd(QStringLiteral("ffmpeg"), args);
 }
 
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-const char *verdict(bool met)
-{
-    return met ? "met" : "MISSED";
 }
 
 // 400 rows spread over the track, each with two stretches of speech.
@@ -242,15 +201,15 @@ int main(int argc, char *argv[])
     bool met = true;
 
     std::vector<double> builds;
-    long grown = 0;
+    qint64 grown = 0;
     std::shared_ptr<const PeakPyramid> peaks;
     for (int round = 0; round < 5; ++round) {
         peaks.reset();
-        const long before = residentKiB();
+        const qint64 before = benchsupport::residentKilobytes();
         const auto started = Clock::now();
         peaks = PeakPyramid::build(track);
         builds.push_back(msSince(started));
-        grown = std::max(grown, residentKiB() - before);
+        grown = std::max(grown, benchsupport::residentKilobytes() - before);
     }
     const double buildMs = median(builds);
     const double mb = double(peaks->memoryBytes()) / 1e6;

@@ -2,10 +2,9 @@
 // either refuses the bytes with SubtitlesError or gives rows whose times the
 // table reads, whose texts are not empty and hold no control characters
 // but line breaks, and no two of which agree in start, end and text.
-#include "assdocument.h"
 #include "assimport.h"
 #include "fuzzsupport.h"
-#include "plaintext.h"
+#include "subtitlechecks.h"
 #include "subtitleserror.h"
 
 #include <QSet>
@@ -22,14 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                        "a count of events left out is negative");
     QSet<QString> seen;
     for (const SubtitleRow &row : read.rows) {
-        try {
-            AssDocument::timemillis(row.start_time);
-            AssDocument::timemillis(row.end_time);
-        } catch (const SubtitlesError &error) {
-            fuzzsupport::fail("a row time is not a table time", QString::fromUtf8(error.what()));
-        }
-        fuzzsupport::check(!hasControls(row.text) && !row.text.contains(QLatin1Char('\r')),
-                           "a row text holds control characters", row.text);
+        fuzzsupport::checkRow(row);
         fuzzsupport::check(!row.text.isEmpty(), "a row holds no text", row.text);
         const QString key = row.start_time + QLatin1Char('\n') + row.end_time + QLatin1Char('\n') + row.text;
         fuzzsupport::check(!seen.contains(key), "two rows agree in start, end and text", row.text);

@@ -5,30 +5,14 @@
 // order of their start times, less those that do not end after they start
 // (the format holds none), texts with blank lines aside (the writer drops
 // those).
-#include "assdocument.h"
 #include "fuzzsupport.h"
-#include "plaintext.h"
+#include "subtitlechecks.h"
 #include "subtitleserror.h"
 #include "webvtt.h"
 
 #include <algorithm>
 
-namespace {
-
-bool hasBlankLine(const QString &text)
-{
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        if (line.trimmed().isEmpty())
-            return true;
-    return false;
-}
-
-QString shown(const SubtitleRow &row)
-{
-    return row.start_time + QStringLiteral(" --> ") + row.end_time + QLatin1Char('|') + row.text;
-}
-
-} // namespace
+using fuzzsupport::shown;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -38,26 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const SubtitlesError &) {
         return 0;
     }
-    fuzzsupport::check((read.skippedEntries > 0) == (read.firstSkippedLine > 0) && read.skippedEntries >= 0,
-                       "the skipped entries and the line of the first disagree");
+    fuzzsupport::checkSkips(read);
     struct Kept {
         qint64 start;
         SubtitleRow row;
     };
     std::vector<Kept> kept;
     for (const SubtitleRow &row : read.rows) {
-        qint64 start = 0;
-        qint64 end = 0;
-        try {
-            start = AssDocument::timemillis(row.start_time);
-            end = AssDocument::timemillis(row.end_time);
-        } catch (const SubtitlesError &error) {
-            fuzzsupport::fail("a row time is not a table time", QString::fromUtf8(error.what()));
-        }
-        fuzzsupport::check(!hasControls(row.text) && !row.text.contains(QLatin1Char('\r')),
-                           "a row text holds control characters", shown(row));
-        if (end > start)
-            kept.push_back(Kept{start, row});
+        const fuzzsupport::RowMillis millis = fuzzsupport::checkRow(row);
+        if (millis.end > millis.start)
+            kept.push_back(Kept{millis.start, row});
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.start < b.start; });
 
@@ -71,15 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const SubtitlesError &error) {
         fuzzsupport::fail("the rows as written are refused", QString::fromUtf8(error.what()));
     }
-    fuzzsupport::check(again.encoding.isEmpty() && again.undecodable == 0 && again.skippedEntries == 0,
-                       "the rows as written do not read back whole as UTF-8");
+    fuzzsupport::checkReadsBackWhole(again);
     fuzzsupport::check(size_t(again.rows.size()) == kept.size(), "the rows as written read back as another number of rows",
                        QStringLiteral("%1 -> %2").arg(kept.size()).arg(again.rows.size()));
     for (size_t i = 0; i < kept.size(); ++i) {
         const SubtitleRow &before = kept.at(i).row;
         const SubtitleRow &back = again.rows.at(qsizetype(i));
         const bool same = back.start_time == before.start_time && back.end_time == before.end_time
-            && (hasBlankLine(before.text) || back.text == before.text);
+            && (fuzzsupport::hasBlankLine(before.text) || back.text == before.text);
         fuzzsupport::check(same, "a row reads back changed", shown(before) + QStringLiteral(" -> ") + shown(back));
     }
     return 0;

@@ -106,18 +106,7 @@ void BurnInJob::mergeva(const ControlSnapshot &snapshot, const QString &output, 
     // Refused before ffmpeg runs: nothing to draw, or nothing to draw on.
     outlet.setstage(QStringLiteral("writing the subtitles"));
     requiretext(snapshot.rowlist);
-    MediaInfo media;
-    {
-        // A cancel ends ffprobe at once.
-        const std::stop_callback stopProbe(outlet.cancel, [this] { m_transcoder.stopchildren(); });
-        try {
-            media = m_transcoder.probemedia(snapshot.filename, outlet.cancel);
-        } catch (const std::exception &) {
-            stopifcancelled(outlet.cancel);
-            throw;
-        }
-    }
-    videotrack(media);
+    const MediaInfo media = probevideo(m_transcoder, snapshot.filename, outlet.cancel);
     encodechoice(m_quality, media); // a source rate that cannot be matched is said before anything is written
     AssDocument::writenewass(burninstyle(snapshot), snapshot.rowlist);
     copyReplacing(Workspace::styledAssPath(), Workspace::styledAssCopyPath());
@@ -168,14 +157,8 @@ void BurnInJob::burnto(const QString &video, const MediaInfo &media, const QStri
     QFile::remove(log);
     if (!status.succeeded() || !QFileInfo::exists(partial)) {
         QFile::remove(partial);
-        // The user knows the result by its own name, not by the one ffmpeg
-        // wrote to.
-        QString reason = status.started && status.normalExit ? FfmpegLog::firsterror(said) : QString();
-        reason.replace(partial, output);
-        if (reason.isEmpty())
-            reason = status.succeeded() ? QStringLiteral("ffmpeg wrote no video")
-                                        : QStringLiteral("ffmpeg %1").arg(status.message);
-        throw JobError(QStringLiteral("cannot burn the subtitles into \"%1\": %2").arg(video, reason));
+        throw JobError(QStringLiteral("cannot burn the subtitles into \"%1\": %2")
+                           .arg(video, ffmpegfailure(status, said, partial, output)));
     }
     // Measured before it takes its name: another window may put a video of
     // the same name there right after.

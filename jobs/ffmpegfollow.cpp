@@ -1,6 +1,7 @@
 #include "ffmpegfollow.h"
 
 #include "encodeprogress.h"
+#include "ffmpeglog.h"
 #include "joberror.h"
 
 #include <QFile>
@@ -19,6 +20,22 @@ namespace {
 constexpr auto reportWait = 250ms;
 
 } // namespace
+
+MediaInfo probevideo(Transcoder &transcoder, const QString &video, const std::stop_token &cancel)
+{
+    MediaInfo media;
+    {
+        const std::stop_callback stopProbe(cancel, [&transcoder] { transcoder.stopchildren(); });
+        try {
+            media = transcoder.probemedia(video, cancel);
+        } catch (const std::exception &) {
+            stopifcancelled(cancel);
+            throw;
+        }
+    }
+    videotrack(media);
+    return media;
+}
 
 void followreport(Transcoder &transcoder, const ChildHandle &child, std::optional<double> duration,
                   const JobOutlet &outlet, int from)
@@ -44,6 +61,15 @@ void followreport(Transcoder &transcoder, const ChildHandle &child, std::optiona
     transcoder.wait(child);
     if (!shown.isEmpty())
         outlet.setstatus(QString());
+}
+
+QString ffmpegfailure(const ChildStatus &status, const QByteArray &said, const QString &partial, const QString &output)
+{
+    QString reason = status.started && status.normalExit ? FfmpegLog::firsterror(said) : QString();
+    reason.replace(partial, output);
+    if (reason.isEmpty())
+        reason = status.succeeded() ? QStringLiteral("ffmpeg wrote no video") : QStringLiteral("ffmpeg %1").arg(status.message);
+    return reason;
 }
 
 void putinplace(const QString &partial, const QString &output, const QString &what)

@@ -96,17 +96,7 @@ MuxResult MuxJob::mux(const ControlSnapshot &snapshot, const QString &output, co
                                           "another output")
                                .arg(input));
 
-    MediaInfo media;
-    {
-        const std::stop_callback stopProbe(outlet.cancel, [this] { m_transcoder.stopchildren(); });
-        try {
-            media = m_transcoder.probemedia(snapshot.filename, outlet.cancel);
-        } catch (const std::exception &) {
-            stopifcancelled(outlet.cancel);
-            throw;
-        }
-    }
-    videotrack(media);
+    const MediaInfo media = probevideo(m_transcoder, snapshot.filename, outlet.cancel);
     stopifcancelled(outlet.cancel);
 
     // The subtitles as a working file: ffmpeg reads them as a second input.
@@ -143,12 +133,8 @@ MuxResult MuxJob::mux(const ControlSnapshot &snapshot, const QString &output, co
     }
     if (!status.succeeded() || !QFileInfo::exists(partial)) {
         QFile::remove(partial);
-        QString reason = status.started && status.normalExit ? FfmpegLog::firsterror(said) : QString();
-        reason.replace(partial, output);
+        QString reason = ffmpegfailure(status, said, partial, output);
         reason.replace(document, QFileInfo(document).fileName());
-        if (reason.isEmpty())
-            reason = status.succeeded() ? QStringLiteral("ffmpeg wrote no video")
-                                        : QStringLiteral("ffmpeg %1").arg(status.message);
         throw JobError(QStringLiteral("cannot put the subtitles into a copy of \"%1\": %2").arg(snapshot.filename, reason));
     }
     check(partial, media, result.font, *format, outlet);

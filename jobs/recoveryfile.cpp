@@ -1,8 +1,8 @@
 #include "recoveryfile.h"
 
 #include "assdocument.h"
+#include "documenttext.h"
 #include "subtitleserror.h"
-#include "wholefile.h"
 #include "workslot.h"
 #include "workspace.h"
 
@@ -161,11 +161,7 @@ void write(const QString &file, const SubtitleRows &rows, bool exported)
         end.replace(QLatin1Char(','), QLatin1Char('.'));
         text += AssDocument::eventline(start, end, 0, row.text, false) + QLatin1Char('\n');
     }
-    try {
-        WholeFile::write(file, text.toUtf8());
-    } catch (const FileWriteError &error) {
-        throw SubtitlesError(QString::fromUtf8(error.what()));
-    }
+    DocumentText::writefile(file, text.toUtf8());
 }
 
 SubtitleRows load(const QString &file)

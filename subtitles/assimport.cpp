@@ -160,9 +160,7 @@ QString showtime(QStringView field, const char *which, const QString &name, int 
 SubtitleImport read(const QByteArray &bytes, const QString &name)
 {
     const DecodedDocument decoded = SubtitleEncoding::decode(bytes, name);
-    SubtitleImport result;
-    result.encoding = decoded.encoding;
-    result.undecodable = decoded.undecodable;
+    SubtitleImport result = decodedImport(decoded);
     const QString &text = decoded.text;
     // The events read so far, by start, end and text.
     QSet<QString> seen;

@@ -1,6 +1,7 @@
 #include "documenttext.h"
 
 #include "subtitleserror.h"
+#include "wholefile.h"
 
 #include <QFile>
 
@@ -103,6 +104,15 @@ QByteArray readfile(const QString &path)
         bytes.append(buffer, int(got));
     }
     return bytes;
+}
+
+void writefile(const QString &path, const QByteArray &bytes)
+{
+    try {
+        WholeFile::write(path, bytes);
+    } catch (const FileWriteError &error) {
+        throw SubtitlesError(QString::fromUtf8(error.what()));
+    }
 }
 
 QString decode(const QByteArray &bytes, const QString &name)

@@ -19,6 +19,10 @@ constexpr qint64 maxBytes = 64 * 1024 * 1024;
 // cannot be read or holds more than maxBytes.
 QByteArray readfile(const QString &path);
 
+// Writes a document whole or not at all (storage/WholeFile). Throws
+// SubtitlesError naming the path on failure.
+void writefile(const QString &path, const QByteArray &bytes);
+
 // The text of a document: a UTF-8 byte-order mark skipped, every byte
 // checked. Throws SubtitlesError naming `name` when the bytes are more than
 // maxBytes, start with a UTF-16 byte-order mark, are not valid UTF-8 (byte

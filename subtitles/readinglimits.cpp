@@ -5,6 +5,7 @@
 #include "subtitlemodel.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -98,7 +99,21 @@ QString secondsfigure(qint64 ms)
     return QString::number(double(ms) / 1000.0, 'f', decimals);
 }
 
-QStringList breachtexts(const QVector<TimedRow> &rows, int index, const ReadingLimits &limits)
+namespace {
+
+// How the phrases of one language say each limit; each takes the row's
+// figure and the limit, in that order.
+struct BreachWording {
+    QString line;
+    QString fast;
+    QString tooShort;
+    QString tooLong;
+    QString overlap;
+    QString apart;
+};
+
+QStringList breachphrases(const QVector<TimedRow> &rows, int index, const ReadingLimits &limits,
+                          const BreachWording &wording)
 {
     if (!checkable(rows, index))
         return {};
@@ -106,54 +121,46 @@ QStringList breachtexts(const QVector<TimedRow> &rows, int index, const ReadingL
     const quint8 bits = breaches(f, limits);
     QStringList out;
     if (bits & LineTooLong)
-        out << QStringLiteral("一行 %1 字（上限 %2）").arg(f.line).arg(limits.maxLineCharacters);
+        out << wording.line.arg(f.line).arg(limits.maxLineCharacters);
     if (bits & TooFast)
-        out << QStringLiteral("每秒 %1 字（上限 %2）")
-                   .arg(QString::number(f.perSecond, 'f', 1), limitnumber(limits.maxCharactersPerSecond));
+        out << wording.fast.arg(QString::number(f.perSecond, 'f', 1), limitnumber(limits.maxCharactersPerSecond));
     if (bits & TooShort)
-        out << QStringLiteral("显示 %1 秒（至少 %2 秒）")
-                   .arg(secondsfigure(f.duration), limitnumber(limits.minDurationMs / 1000.0));
+        out << wording.tooShort.arg(secondsfigure(f.duration), limitnumber(limits.minDurationMs / 1000.0));
     if (bits & TooLong)
-        out << QStringLiteral("显示 %1 秒（至多 %2 秒）")
-                   .arg(secondsfigure(f.duration), limitnumber(limits.maxDurationMs / 1000.0));
+        out << wording.tooLong.arg(secondsfigure(f.duration), limitnumber(limits.maxDurationMs / 1000.0));
     if (bits & TooClose) {
-        if (f.gap < 0)
-            out << QStringLiteral("与下一行重叠 %1 秒（间隔至少 %2 秒）")
-                       .arg(secondsfigure(-f.gap), limitnumber(limits.minGapMs / 1000.0));
-        else
-            out << QStringLiteral("与下一行间隔 %1 秒（至少 %2 秒）")
-                       .arg(secondsfigure(f.gap), limitnumber(limits.minGapMs / 1000.0));
+        const QString &phrase = f.gap < 0 ? wording.overlap : wording.apart;
+        out << phrase.arg(secondsfigure(std::abs(f.gap)), limitnumber(limits.minGapMs / 1000.0));
     }
     return out;
 }
 
+} // namespace
+
+QStringList breachtexts(const QVector<TimedRow> &rows, int index, const ReadingLimits &limits)
+{
+    static const BreachWording chinese{
+        QStringLiteral("一行 %1 字（上限 %2）"),
+        QStringLiteral("每秒 %1 字（上限 %2）"),
+        QStringLiteral("显示 %1 秒（至少 %2 秒）"),
+        QStringLiteral("显示 %1 秒（至多 %2 秒）"),
+        QStringLiteral("与下一行重叠 %1 秒（间隔至少 %2 秒）"),
+        QStringLiteral("与下一行间隔 %1 秒（至少 %2 秒）"),
+    };
+    return breachphrases(rows, index, limits, chinese);
+}
+
 QStringList breachwords(const QVector<TimedRow> &rows, int index, const ReadingLimits &limits)
 {
-    if (!checkable(rows, index))
-        return {};
-    const Figures f = figures(rows, index);
-    const quint8 bits = breaches(f, limits);
-    QStringList out;
-    if (bits & LineTooLong)
-        out << QStringLiteral("%1 characters in a line, at most %2").arg(f.line).arg(limits.maxLineCharacters);
-    if (bits & TooFast)
-        out << QStringLiteral("%1 characters per second, at most %2")
-                   .arg(QString::number(f.perSecond, 'f', 1), limitnumber(limits.maxCharactersPerSecond));
-    if (bits & TooShort)
-        out << QStringLiteral("shown %1 seconds, at least %2")
-                   .arg(secondsfigure(f.duration), limitnumber(limits.minDurationMs / 1000.0));
-    if (bits & TooLong)
-        out << QStringLiteral("shown %1 seconds, at most %2")
-                   .arg(secondsfigure(f.duration), limitnumber(limits.maxDurationMs / 1000.0));
-    if (bits & TooClose) {
-        if (f.gap < 0)
-            out << QStringLiteral("overlaps the next row by %1 seconds, at least %2 apart")
-                       .arg(secondsfigure(-f.gap), limitnumber(limits.minGapMs / 1000.0));
-        else
-            out << QStringLiteral("%1 seconds before the next row, at least %2")
-                       .arg(secondsfigure(f.gap), limitnumber(limits.minGapMs / 1000.0));
-    }
-    return out;
+    static const BreachWording english{
+        QStringLiteral("%1 characters in a line, at most %2"),
+        QStringLiteral("%1 characters per second, at most %2"),
+        QStringLiteral("shown %1 seconds, at least %2"),
+        QStringLiteral("shown %1 seconds, at most %2"),
+        QStringLiteral("overlaps the next row by %1 seconds, at least %2 apart"),
+        QStringLiteral("%1 seconds before the next row, at least %2"),
+    };
+    return breachphrases(rows, index, limits, english);
 }
 
 ReadingCheck checkrows(const QVector<TimedRow> &rows, const ReadingLimits &limits)

@@ -1,12 +1,11 @@
 #include "subrip.h"
 
 #include "assdocument.h"
+#include "cuedocument.h"
 #include "documenttext.h"
 #include "plaintext.h"
 #include "subtitleencoding.h"
 #include "subtitleserror.h"
-#include "wholefile.h"
-
 
 namespace SubRip {
 
@@ -172,11 +171,6 @@ Ahead lookahead(DocumentText::LineWalker lines)
     return ahead;
 }
 
-QString quoted(QStringView line)
-{
-    return QLatin1Char('"') + DocumentText::abbreviated(line) + QLatin1Char('"');
-}
-
 // The entries of a document, read line by line: an entry starts at a timing
 // line, or at a number line followed by one; its text is every line up to
 // the next entry, blank lines between its lines standing for line breaks.
@@ -184,6 +178,7 @@ class Reader {
 public:
     explicit Reader(SubtitleImport &out)
         : m_out(out)
+        , m_skips(out)
     {
     }
 
@@ -203,7 +198,7 @@ public:
                 break;
             case Kind::BrokenTiming:
                 skip(lines.number(), QStringLiteral("expected a timing line \"hh:mm:ss,mmm --> hh:mm:ss,mmm\", found ")
-                                         + quoted(lines.line()));
+                                         + CueDocument::quoted(lines.line()));
                 break;
             case Kind::Number:
                 number(line, lines);
@@ -221,7 +216,7 @@ public:
                 if (m_open)
                     addtext(line.text);
                 else
-                    skip(lines.number(), QStringLiteral("expected a subtitle number or a timing line, found ") + quoted(lines.line()));
+                    skip(lines.number(), QStringLiteral("expected a subtitle number or a timing line, found ") + CueDocument::quoted(lines.line()));
                 break;
             case Kind::End:
                 break;
@@ -230,7 +225,7 @@ public:
         finish();
     }
 
-    const QString &firstProblem() const { return m_firstProblem; }
+    const CueDocument::Skips &skips() const { return m_skips; }
 
 private:
     void number(const Line &line, const DocumentText::LineWalker &lines)
@@ -264,10 +259,7 @@ private:
     void skip(int line, const QString &what)
     {
         finish();
-        if (m_out.skippedEntries++ == 0) {
-            m_out.firstSkippedLine = line;
-            m_firstProblem = QStringLiteral("line %1: %2").arg(QString::number(line), what);
-        }
+        m_skips.skip(line, what);
         m_open = true;
         m_broken = true;
         m_separated = false;
@@ -282,6 +274,7 @@ private:
     }
 
     SubtitleImport &m_out;
+    CueDocument::Skips m_skips;
     bool m_open = false;      // an entry is being read
     bool m_broken = false;    // ... and it will be skipped
     bool m_firstLine = false; // the line after its timing comes next
@@ -290,16 +283,11 @@ private:
     qint64 m_start = 0;
     qint64 m_end = 0;
     QString m_body;
-    QString m_firstProblem;
 };
 
 QString srttime(qint64 millis)
 {
-    return QStringLiteral("%1:%2:%3,%4")
-        .arg(millis / 3600000, 2, 10, QLatin1Char('0'))
-        .arg(millis / 60000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(millis / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(millis % 1000, 3, 10, QLatin1Char('0'));
+    return CueDocument::clocktime(millis, QLatin1Char(','));
 }
 
 // The lines a block holds for a text. The reader takes the first line after
@@ -323,13 +311,10 @@ QList<QStringView> blocklines(QStringView text)
 SubtitleImport read(const QByteArray &bytes, const QString &name)
 {
     const DecodedDocument decoded = SubtitleEncoding::decode(bytes, name);
-    SubtitleImport result;
-    result.encoding = decoded.encoding;
-    result.undecodable = decoded.undecodable;
+    SubtitleImport result = decodedImport(decoded);
     Reader reader(result);
     reader.read(decoded.text);
-    if (result.rows.isEmpty() && result.skippedEntries > 0)
-        throw SubtitlesError(QStringLiteral("%1: no subtitle entry could be read (%2)").arg(name, reader.firstProblem()));
+    reader.skips().refuseunread(name, QStringLiteral("subtitle entry"));
     return result;
 }
 
@@ -372,12 +357,7 @@ QByteArray document(const SubtitleRows &rows, QStringList *leftOut)
 
 void writefile(const QString &path, const SubtitleRows &rows, QStringList *leftOut)
 {
-    const QByteArray bytes = document(rows, leftOut);
-    try {
-        WholeFile::write(path, bytes);
-    } catch (const FileWriteError &error) {
-        throw SubtitlesError(QString::fromUtf8(error.what()));
-    }
+    DocumentText::writefile(path, document(rows, leftOut));
 }
 
 } // namespace SubRip

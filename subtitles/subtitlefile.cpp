@@ -5,7 +5,6 @@
 #include "subrip.h"
 #include "subtitleserror.h"
 #include "webvtt.h"
-#include "wholefile.h"
 
 #include <QFileInfo>
 
@@ -38,11 +37,7 @@ void writeSubRip(const QString &path, const SubtitleRows &rows, const SubtitleSt
 
 void writeAss(const QString &path, const SubtitleRows &rows, const SubtitleStyle &style, QStringList *leftOut)
 {
-    try {
-        WholeFile::write(path, AssDocument::styleddocument(style, rows, leftOut).toUtf8());
-    } catch (const FileWriteError &error) {
-        throw SubtitlesError(QString::fromUtf8(error.what()));
-    }
+    DocumentText::writefile(path, AssDocument::styleddocument(style, rows, leftOut).toUtf8());
 }
 
 void writeWebVtt(const QString &path, const SubtitleRows &rows, const SubtitleStyle &, QStringList *leftOut)

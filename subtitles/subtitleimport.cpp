@@ -1,6 +1,7 @@
 #include "subtitleimport.h"
 
 #include "assdocument.h"
+#include "subtitleencoding.h"
 #include "subtitleserror.h"
 
 namespace {
@@ -26,6 +27,14 @@ QString rowNumbers(const QList<int> &indexes)
 }
 
 } // namespace
+
+SubtitleImport decodedImport(const DecodedDocument &decoded)
+{
+    SubtitleImport import;
+    import.encoding = decoded.encoding;
+    import.undecodable = decoded.undecodable;
+    return import;
+}
 
 bool endsBeforeStart(const SubtitleRow &row)
 {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <variant>
 
+struct DecodedDocument;
+
 // A subtitle file read for the table, with what the reading had to do to it:
 // the user sees the encoding that was guessed and what was left out, so that
 // nothing goes wrong without a word.
@@ -20,8 +22,9 @@ struct SubtitleImport {
     // Characters that did not decode and stand as U+FFFD in the rows.
     int undecodable = 0;
 
-    // SubRip entries that could not be read and were skipped, and the line
-    // (from 1) of the first one's fault; 0 when none was skipped.
+    // SubRip entries and WebVTT blocks that could not be read and were
+    // skipped, and the line (from 1) of the first one's fault; 0 when none
+    // was skipped.
     int skippedEntries = 0;
     int firstSkippedLine = 0;
 
@@ -37,6 +40,9 @@ struct SubtitleImport {
     // are imported as they stand, but the burn-in refuses them.
     QList<int> reversedRows;
 };
+
+// An import of a decoded file: its encoding facts, no rows yet.
+SubtitleImport decodedImport(const DecodedDocument &decoded);
 
 // Whether the row's end time lies before its start time, to the millisecond;
 // false when either time text does not read.

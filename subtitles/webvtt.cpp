@@ -1,11 +1,11 @@
 #include "webvtt.h"
 
 #include "assdocument.h"
+#include "cuedocument.h"
 #include "documenttext.h"
 #include "plaintext.h"
 #include "subtitleencoding.h"
 #include "subtitleserror.h"
-#include "wholefile.h"
 
 #include <algorithm>
 
@@ -243,16 +243,12 @@ QString decodedentities(const QString &text)
     return out;
 }
 
-QString quoted(QStringView line)
-{
-    return QLatin1Char('"') + DocumentText::abbreviated(line) + QLatin1Char('"');
-}
-
 // The blocks of a file, read line by line.
 class Reader {
 public:
     explicit Reader(SubtitleImport &out)
         : m_out(out)
+        , m_skips(out)
     {
     }
 
@@ -288,7 +284,7 @@ public:
                 else
                     skip(lines.number(), QStringLiteral("expected a cue timing line \"hh:mm:ss.mmm --> hh:mm:ss.mmm\" "
                                                         "after the cue identifier, found ")
-                                             + quoted(line));
+                                             + CueDocument::quoted(line));
                 break;
             case State::Text:
                 if (isarrowline(line))
@@ -304,7 +300,7 @@ public:
         finish();
     }
 
-    const QString &firstProblem() const { return m_firstProblem; }
+    const CueDocument::Skips &skips() const { return m_skips; }
 
 private:
     enum class State { Header, Between, Identified, Text, Passed, Broken };
@@ -313,7 +309,7 @@ private:
     {
         finish();
         if (!timing(line, m_start, m_end)) {
-            skip(number, QStringLiteral("expected a cue timing line \"hh:mm:ss.mmm --> hh:mm:ss.mmm\", found ") + quoted(line));
+            skip(number, QStringLiteral("expected a cue timing line \"hh:mm:ss.mmm --> hh:mm:ss.mmm\", found ") + CueDocument::quoted(line));
             return;
         }
         m_state = State::Text;
@@ -323,10 +319,7 @@ private:
     void skip(int line, const QString &what)
     {
         finish();
-        if (m_out.skippedEntries++ == 0) {
-            m_out.firstSkippedLine = line;
-            m_firstProblem = QStringLiteral("line %1: %2").arg(QString::number(line), what);
-        }
+        m_skips.skip(line, what);
         m_state = State::Broken;
     }
 
@@ -341,20 +334,16 @@ private:
     }
 
     SubtitleImport &m_out;
+    CueDocument::Skips m_skips;
     State m_state = State::Header;
     qint64 m_start = 0;
     qint64 m_end = 0;
     QStringList m_lines;
-    QString m_firstProblem;
 };
 
 QString vtttime(qint64 millis)
 {
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(millis / 3600000, 2, 10, QLatin1Char('0'))
-        .arg(millis / 60000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(millis / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(millis % 1000, 3, 10, QLatin1Char('0'));
+    return CueDocument::clocktime(millis, QLatin1Char('.'));
 }
 
 QString escaped(QStringView line)
@@ -386,14 +375,11 @@ SubtitleImport read(const QByteArray &bytes, const QString &name)
     const QStringView header = first.next() ? first.line() : QStringView();
     if (!startsblock(header, QLatin1String("WEBVTT")))
         throw SubtitlesError(QStringLiteral("%1: not a WebVTT file: its first line is %2, not \"WEBVTT\"")
-                                 .arg(name, quoted(header)));
-    SubtitleImport result;
-    result.encoding = decoded.encoding;
-    result.undecodable = decoded.undecodable;
+                                 .arg(name, CueDocument::quoted(header)));
+    SubtitleImport result = decodedImport(decoded);
     Reader reader(result);
     reader.read(text);
-    if (result.rows.isEmpty() && result.skippedEntries > 0)
-        throw SubtitlesError(QStringLiteral("%1: no cue could be read (%2)").arg(name, reader.firstProblem()));
+    reader.skips().refuseunread(name, QStringLiteral("cue"));
     return result;
 }
 
@@ -446,12 +432,7 @@ QByteArray document(const SubtitleRows &rows, QStringList *leftOut)
 
 void writefile(const QString &path, const SubtitleRows &rows, QStringList *leftOut)
 {
-    const QByteArray bytes = document(rows, leftOut);
-    try {
-        WholeFile::write(path, bytes);
-    } catch (const FileWriteError &error) {
-        throw SubtitlesError(QString::fromUtf8(error.what()));
-    }
+    DocumentText::writefile(path, document(rows, leftOut));
 }
 
 } // namespace WebVtt

@@ -155,18 +155,10 @@ inline void pressOn(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifier
 inline std::unique_ptr<MyMainWindow> makePlayerWindow(testsupport::WorkDir &work, const QString &video)
 {
     auto window = std::make_unique<MyMainWindow>(apptest::quietSettings(work), apptest::idleBody(), apptest::idleBody());
-    window->comboBox_1->addItem(font);
-    window->comboBox_1->setCurrentText(font);
-    window->comboBox_2->setCurrentText(QStringLiteral("普通模式"));
-    window->comboBox_3->setCurrentText(QStringLiteral("字幕颜色-红色"));
-    window->comboBox_4->setCurrentText(QStringLiteral("字幕位置-下"));
-    window->horizontalSlider_1->setValue(40);
+    apptest::chooseRedStyle(*window, font);
     window->filename = video;
     window->filltable(fourRows);
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        qWarning("the window did not become active");
+    apptest::showActive(*window);
     return window;
 }
 

@@ -189,16 +189,8 @@ std::unique_ptr<MyMainWindow> PreviewWindowTest::makeWindow()
                                                  apptest::idleBody());
     // The font list comes from a folder without fonts; the name is what the
     // burn-in hands to libass, which finds the installed font by it.
-    window->comboBox_1->addItem(font);
-    window->comboBox_1->setCurrentText(font);
-    window->comboBox_2->setCurrentText(QStringLiteral("普通模式"));
-    window->comboBox_3->setCurrentText(QStringLiteral("字幕颜色-红色"));
-    window->comboBox_4->setCurrentText(QStringLiteral("字幕位置-下"));
-    window->horizontalSlider_1->setValue(40);
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        qWarning("the window did not become active");
+    apptest::chooseRedStyle(*window, font);
+    apptest::showActive(*window);
     return window;
 }
 

@@ -7,6 +7,7 @@
 
 #include "fixtures.h"
 #include "recoveryfile.h"
+#include "subtitlerows.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,14 +17,8 @@ Q_DECLARE_METATYPE(RecoverySnapshot)
 
 namespace {
 
-TimedRow timed(qint64 start, qint64 end, const QString &text)
-{
-    TimedRow row;
-    row.startMs = start;
-    row.endMs = end;
-    row.text = text;
-    return row;
-}
+using subtitlerows::describe;
+using subtitlerows::timed;
 
 QVector<TimedRow> table(int count, const QString &text)
 {
@@ -31,14 +26,6 @@ QVector<TimedRow> table(int count, const QString &text)
     for (int i = 0; i < count; ++i)
         rows.append(timed(i * 2000, i * 2000 + 1500, text + QString::number(i)));
     return rows;
-}
-
-QStringList texts(const SubtitleRows &rows)
-{
-    QStringList out;
-    for (const SubtitleRow &row : rows)
-        out << row.start_time + QLatin1Char('|') + row.end_time + QLatin1Char('|') + row.text;
-    return out;
 }
 
 } // namespace
@@ -81,7 +68,7 @@ void TestRecoveryWriter::cellsAsTheyStood()
 {
     QFETCH(RecoverySnapshot, snapshot);
     QFETCH(QStringList, rows);
-    QCOMPARE(texts(rowsOf(snapshot)), rows);
+    QCOMPARE(describe(rowsOf(snapshot)), rows);
 }
 
 // The model goes on changing its rows; the file holds them as handed in.
@@ -91,7 +78,7 @@ void TestRecoveryWriter::theTableHandedInIsWritten()
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("recovery.ass"));
     QVector<TimedRow> rows = table(2000, QStringLiteral("原来的第"));
-    const QStringList handed = texts(rowsOf({file, rows}));
+    const QStringList handed = describe(rowsOf({file, rows}));
     RecoveryWriter writer;
     QSignalSpy written(&writer, &RecoveryWriter::written);
     const quint64 number = writer.write({file, rows, false});
@@ -102,7 +89,7 @@ void TestRecoveryWriter::theTableHandedInIsWritten()
     QCOMPARE(written.size(), 1);
     QCOMPARE(written.first().at(0).value<quint64>(), number);
     QCOMPARE(written.first().at(1).toString(), QString());
-    QCOMPARE(texts(RecoveryFile::load(file)), handed);
+    QCOMPARE(describe(RecoveryFile::load(file)), handed);
     QVERIFY(RecoveryFile::read(file).needsAttention());
 }
 
@@ -123,7 +110,7 @@ void TestRecoveryWriter::newestWins()
     QCOMPARE(written.last().at(0).value<quint64>(), last);
     for (int i = 1; i < written.size(); ++i)
         QVERIFY(written.at(i).at(0).value<quint64>() > written.at(i - 1).at(0).value<quint64>());
-    QCOMPARE(texts(RecoveryFile::load(file)), texts(rowsOf({file, table(20000, QStringLiteral("第4次的第"))})));
+    QCOMPARE(describe(RecoveryFile::load(file)), describe(rowsOf({file, table(20000, QStringLiteral("第4次的第"))})));
     QVERIFY(!RecoveryFile::read(file).needsAttention()); // the newest was exported
     // Nothing more comes once waited for.
     const int told = written.size();
@@ -164,7 +151,7 @@ void TestRecoveryWriter::nothingIsLostWhenTheWriterGoes()
         writer.write({file, table(20000, QStringLiteral("先的第")), false});
         writer.write({file, table(3, QStringLiteral("后的第")), false});
     }
-    QCOMPARE(texts(RecoveryFile::load(file)), texts(rowsOf({file, table(3, QStringLiteral("后的第"))})));
+    QCOMPARE(describe(RecoveryFile::load(file)), describe(rowsOf({file, table(3, QStringLiteral("后的第"))})));
 }
 
 QTEST_GUILESS_MAIN(TestRecoveryWriter)

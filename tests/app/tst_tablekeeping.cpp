@@ -9,6 +9,7 @@
 #include "joberror.h"
 #include "recoveryfile.h"
 #include "screenkeeper.h"
+#include "subtitlerows.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -42,6 +43,7 @@ using apptest::buttonOf;
 using apptest::pressOn;
 using apptest::typeText;
 using apptest::visibleDialog;
+using subtitlerows::describe;
 
 constexpr int kPatience = 30000;
 
@@ -50,14 +52,6 @@ const SubtitleRows sample = {
     {QStringLiteral("00:00:02.00"), QStringLiteral("00:00:05.50"), QStringLiteral("第二行, 带逗号\n和换行")},
     {QStringLiteral("00:00:05.50"), QStringLiteral("00:01:07.25"), QStringLiteral(" ")},
 };
-
-QStringList texts(const SubtitleRows &rows)
-{
-    QStringList out;
-    for (const SubtitleRow &row : rows)
-        out << row.start_time + QLatin1Char('|') + row.end_time + QLatin1Char('|') + row.text;
-    return out;
-}
 
 } // namespace
 
@@ -194,7 +188,7 @@ void TableKeepingTest::exportThenImportGivesTheSameRows()
     SubtitleRows back = sample;
     if (name.endsWith(QLatin1String(".vtt")))
         back[2].text.clear(); // a cue holds no blank line
-    QCOMPARE(texts(window->context().table->rows()), texts(back));
+    QCOMPARE(describe(window->context().table->rows()), describe(back));
     QVERIFY(!window->context().table->edited());
 
     // The next export proposes the file last written.
@@ -272,7 +266,7 @@ void TableKeepingTest::brokenImportLeavesTheTable()
     QTRY_VERIFY_WITH_TIMEOUT(window->progressBar->toolTip().contains(QStringLiteral("导入失败")), kPatience);
     QVERIFY2(window->progressBar->toolTip().contains(path + QStringLiteral(": no subtitle entry could be read (line 2")),
              qPrintable(window->progressBar->toolTip()));
-    QCOMPARE(texts(window->context().table->rows()), texts(sample));
+    QCOMPARE(describe(window->context().table->rows()), describe(sample));
 }
 
 // The bar says in Chinese what the reading had to do, fact by fact, and its
@@ -351,7 +345,7 @@ void TableKeepingTest::insertAndDeleteRows()
     tablecells::setCurrent(table, 1, 0);
     pressOn(window.get(), Qt::Key_Insert);
     QCOMPARE(tablecells::rows(table), 4);
-    QCOMPARE(texts(window->context().table->rows()).at(2), QStringLiteral("00:00:05.50|00:00:07.50|"));
+    QCOMPARE(describe(window->context().table->rows()).at(2), QStringLiteral("00:00:05.50|00:00:07.50|"));
     QCOMPARE(tablecells::currentRow(table), 2);
     QCOMPARE(table->currentIndex().column(), 2);
     QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget())); // the cell's editor is open
@@ -364,7 +358,7 @@ void TableKeepingTest::insertAndDeleteRows()
     tablecells::setCurrent(table, -1, -1);
     pressOn(window.get(), Qt::Key_Insert);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QCOMPARE(texts(window->context().table->rows()).last(), QStringLiteral("00:01:07.25|00:01:09.25|"));
+    QCOMPARE(describe(window->context().table->rows()).last(), QStringLiteral("00:01:07.25|00:01:09.25|"));
 
     // The selected rows go, whichever cells of them are selected.
     table->clearSelection();
@@ -373,13 +367,13 @@ void TableKeepingTest::insertAndDeleteRows()
     tablecells::setCurrent(table, 2, 0);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     pressOn(window.get(), Qt::Key_Delete);
-    QCOMPARE(texts(window->context().table->rows()),
-             (QStringList{texts(sample).at(1), texts(sample).at(2), QStringLiteral("00:01:07.25|00:01:09.25|")}));
+    QCOMPARE(describe(window->context().table->rows()),
+             (QStringList{describe(sample).at(1), describe(sample).at(2), QStringLiteral("00:01:07.25|00:01:09.25|")}));
 
     window->filltable({});
     pressOn(window.get(), Qt::Key_Insert);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QCOMPARE(texts(window->context().table->rows()), QStringList{QStringLiteral("00:00:00.00|00:00:02.00|")});
+    QCOMPARE(describe(window->context().table->rows()), QStringList{QStringLiteral("00:00:00.00|00:00:02.00|")});
 }
 
 void TableKeepingTest::questionBeforeGenerating_data()
@@ -397,7 +391,7 @@ void TableKeepingTest::questionBeforeGenerating()
     window->filltable(sample);
     tablecells::settext(window->tableWidget, 0, 2, QStringLiteral("改过的"));
     QVERIFY(window->context().table->edited());
-    const QStringList edited = texts(window->context().table->rows());
+    const QStringList edited = describe(window->context().table->rows());
 
     QTest::mouseClick(window->pushButton_4, Qt::LeftButton);
     QMessageBox *box = nullptr;
@@ -416,7 +410,7 @@ void TableKeepingTest::questionBeforeGenerating()
         QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kPatience);
         QVERIFY(!window->context().jobs->running()); // a job is running from the moment it starts
         QCOMPARE(m_generations.load(), 0);
-        QCOMPARE(texts(window->context().table->rows()), edited);
+        QCOMPARE(describe(window->context().table->rows()), edited);
         QVERIFY(window->context().table->edited());
         return;
     }
@@ -591,7 +585,7 @@ void TableKeepingTest::rowsLeftByAnotherWindowAreSaid()
     QTRY_VERIFY_WITH_TIMEOUT((dialog = visibleDialog<QFileDialog>(QStringLiteral("导入字幕"))) != nullptr, kPatience);
     QCOMPARE(dialog->selectedFiles().value(0), left);
     acceptDialog(dialog);
-    QTRY_COMPARE_WITH_TIMEOUT(texts(window->context().table->rows()), texts(sample), kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(describe(window->context().table->rows()), describe(sample), kPatience);
     QVERIFY(window->context().table->edited()); // still only in that recovery file
 }
 

@@ -4,9 +4,11 @@
 #include "mymainwindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QGridLayout>
+#include <QSlider>
 #include <QtTest>
 #include <memory>
 
@@ -45,6 +47,28 @@ inline JobBody idleBody()
     return [](const ControlSnapshot &, const JobOutlet &) {};
 }
 
+// Shows the window and waits until it is the active one.
+inline void showActive(MyMainWindow &window)
+{
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        qWarning("the window did not become active");
+}
+
+// The style the player's and the preview's tests look for: `font` (a name
+// the font list need not hold: libass finds the installed font by it) at
+// 40, red at the bottom, without karaoke.
+inline void chooseRedStyle(MyMainWindow &window, const QString &font)
+{
+    window.comboBox_1->addItem(font);
+    window.comboBox_1->setCurrentText(font);
+    window.comboBox_2->setCurrentText(QStringLiteral("普通模式"));
+    window.comboBox_3->setCurrentText(QStringLiteral("字幕颜色-红色"));
+    window.comboBox_4->setCurrentText(QStringLiteral("字幕位置-下"));
+    window.horizontalSlider_1->setValue(40);
+}
+
 // A fresh working folder (the current directory) for each test, and windows
 // made over it, shown and active; begin() in init(), end() in cleanup(),
 // which also closes any dialog a test left open.
@@ -66,10 +90,7 @@ public:
     std::unique_ptr<MyMainWindow> makeWindow(JobBody generation = idleBody(), JobBody burnin = idleBody())
     {
         auto window = std::make_unique<MyMainWindow>(quietSettings(*m_work), std::move(generation), std::move(burnin));
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            qWarning("the window did not become active");
+        showActive(*window);
         return window;
     }
 

@@ -385,6 +385,34 @@ bool writeFakeFfmpeg(const QString &path, const QByteArray &body)
     return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+ControlSnapshot goldSnapshot(const QString &video, const SubtitleRows &rows, const QString &font, int size)
+{
+    ControlSnapshot snapshot;
+    snapshot.filename = video;
+    snapshot.fontx = font;
+    snapshot.ifkaraok = QStringLiteral("普通模式");
+    snapshot.pricolor0 = QStringLiteral("字幕颜色-金黄色");
+    snapshot.alignment0 = QStringLiteral("字幕位置-下");
+    snapshot.zitisize = size;
+    snapshot.rowlist = rows;
+    return snapshot;
+}
+
+bool isGold(QRgb pixel)
+{
+    return qRed(pixel) > 170 && qGreen(pixel) > 130 && qBlue(pixel) < 100;
+}
+
+QString failureOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
 QStringList folderEntries(const QString &path)
 {
     // The marker that tells the program's own folders is not a working file.

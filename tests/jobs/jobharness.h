@@ -145,6 +145,16 @@ FrameDifference compareFrames(const QImage &before, const QImage &after,
 // sets $out to its last argument (the output path) and then runs `body`.
 bool writeFakeFfmpeg(const QString &path, const QByteArray &body);
 
+// The controls of a burn-in or 封装字幕 over `video`: gold text at the
+// bottom in `font` at `size`, no karaoke, the rows as the table.
+ControlSnapshot goldSnapshot(const QString &video, const SubtitleRows &rows, const QString &font, int size);
+
+// A pixel of that gold text as libass draws it.
+bool isGold(QRgb pixel);
+
+// What the work threw, as its message; empty when it threw nothing.
+QString failureOf(const std::function<void()> &work);
+
 // Names of the entries in a folder, hidden ones included, sorted.
 QStringList folderEntries(const QString &path);
 

@@ -26,27 +26,11 @@ const SubtitleRows rows = {
     {QStringLiteral("00:00:00.50"), QStringLiteral("00:00:03.50"), QStringLiteral("画质测试 quality")},
 };
 
+using jobtest::failureOf;
+
 ControlSnapshot snapshotFor(const QString &video)
 {
-    ControlSnapshot snapshot;
-    snapshot.filename = video;
-    snapshot.fontx = QStringLiteral("DejaVu Sans");
-    snapshot.ifkaraok = QStringLiteral("普通模式");
-    snapshot.pricolor0 = QStringLiteral("字幕颜色-金黄色");
-    snapshot.alignment0 = QStringLiteral("字幕位置-下");
-    snapshot.zitisize = 30;
-    snapshot.rowlist = rows;
-    return snapshot;
-}
-
-QString failureOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
+    return jobtest::goldSnapshot(video, rows, QStringLiteral("DejaVu Sans"), 30);
 }
 
 } // namespace

@@ -25,15 +25,7 @@ const SubtitleRows rows = {
 
 ControlSnapshot snapshotFor(const QString &video)
 {
-    ControlSnapshot snapshot;
-    snapshot.filename = video;
-    snapshot.fontx = font;
-    snapshot.ifkaraok = QStringLiteral("普通模式");
-    snapshot.pricolor0 = QStringLiteral("字幕颜色-金黄色");
-    snapshot.alignment0 = QStringLiteral("字幕位置-下");
-    snapshot.zitisize = 30;
-    snapshot.rowlist = rows;
-    return snapshot;
+    return jobtest::goldSnapshot(video, rows, font, 30);
 }
 
 struct Run {

@@ -43,32 +43,12 @@ const SubtitleRows rows = {
     {QStringLiteral("00:00:02.00"), QStringLiteral("00:00:03.50"), QStringLiteral("第二行, {括号}")},
 };
 
+using jobtest::failureOf;
+using jobtest::isGold;
+
 ControlSnapshot snapshotFor(const QString &video, const SubtitleRows &table = rows)
 {
-    ControlSnapshot snapshot;
-    snapshot.filename = video;
-    snapshot.fontx = QStringLiteral("DejaVuSans");
-    snapshot.ifkaraok = QStringLiteral("普通模式");
-    snapshot.pricolor0 = QStringLiteral("字幕颜色-金黄色");
-    snapshot.alignment0 = QStringLiteral("字幕位置-下");
-    snapshot.zitisize = 40;
-    snapshot.rowlist = table;
-    return snapshot;
-}
-
-QString failureOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
-}
-
-bool isGold(QRgb pixel)
-{
-    return qRed(pixel) > 170 && qGreen(pixel) > 130 && qBlue(pixel) < 100;
+    return jobtest::goldSnapshot(video, table, QStringLiteral("DejaVuSans"), 40);
 }
 
 // ffprobe's words about a file's subtitle and attachment streams.

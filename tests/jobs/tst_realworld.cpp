@@ -37,17 +37,12 @@ const SubtitleRows subtitleRows = {
     {QStringLiteral("00:00:00.00"), QStringLiteral("00:00:10.00"), QStringLiteral("字幕测试")},
 };
 
+using jobtest::failureOf;
+using jobtest::isGold;
+
 ControlSnapshot burnSnapshot(const QString &video, const SubtitleRows &rows = subtitleRows)
 {
-    ControlSnapshot snapshot;
-    snapshot.filename = video;
-    snapshot.fontx = QStringLiteral("WenQuanYi Zen Hei");
-    snapshot.ifkaraok = QStringLiteral("普通模式");
-    snapshot.pricolor0 = QStringLiteral("字幕颜色-金黄色");
-    snapshot.alignment0 = QStringLiteral("字幕位置-下");
-    snapshot.zitisize = 50;
-    snapshot.rowlist = rows;
-    return snapshot;
+    return jobtest::goldSnapshot(video, rows, QStringLiteral("WenQuanYi Zen Hei"), 50);
 }
 
 ControlSnapshot generationSnapshot(const QString &video)
@@ -55,22 +50,6 @@ ControlSnapshot generationSnapshot(const QString &video)
     ControlSnapshot snapshot = burnSnapshot(video, {});
     snapshot.ifkaraok = QStringLiteral("卡拉OK模式");
     return snapshot;
-}
-
-bool isGold(QRgb pixel)
-{
-    return qRed(pixel) > 170 && qGreen(pixel) > 130 && qBlue(pixel) < 100;
-}
-
-template <typename Work>
-QString failureOf(Work work)
-{
-    try {
-        work();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
 }
 
 // Recognition without keys: the speech is found, its texts stay empty.

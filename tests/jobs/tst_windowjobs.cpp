@@ -83,6 +83,15 @@ int segmentOf(const QByteArray &body)
     return -1;
 }
 
+// The scripted service: segment k's text, the request's segment found by its bytes.
+ScriptedReply replyForSegment(const RecordedRequest &request)
+{
+    const int k = segmentOf(request.body);
+    if (k < 0)
+        return ScriptedReply::page(400, "no such segment");
+    return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
+}
+
 bool buttonsEnabled(const MyMainWindow &window)
 {
     return window.pushButton_3->isEnabled() && window.pushButton_4->isEnabled();
@@ -175,12 +184,31 @@ private slots:
     void correctionsFromTheSettings();
 
 private:
+    // A settings file of the font folder and the scripted service, then `more`.
+    QByteArray settingsWith(const HttpsTestServer &server, const QByteArray &more) const;
+    // Offers the spoken video to 选择视频 and shows the window.
+    void offerTalkVideo(MyMainWindow &window) const;
+
     QTemporaryDir m_fixtures;
     QTemporaryDir m_pki;
     testsupport::TestCertificates m_certificates;
     jobtest::SpokenVideo m_talk;
     QString m_fonts;
 };
+
+QByteArray TestWindowJobs::settingsWith(const HttpsTestServer &server, const QByteArray &more) const
+{
+    return "[General]\nfont_directory=" + m_fonts.toUtf8() + "\nasr_host=" + server.hostAndPort().toUtf8()
+        + "\nasr_credentials=" + (appKey + QLatin1Char(':') + secretKey).toUtf8()
+        + "\nasr_ca_file=" + m_certificates.caFile.toUtf8() + '\n' + more;
+}
+
+void TestWindowJobs::offerTalkVideo(MyMainWindow &window) const
+{
+    window.launcher = [](const QUrl &) { return true; };
+    window.fileDialog = [this](QWidget *, const QString &, const QString &, const QString &) { return m_talk.video; };
+    window.show();
+}
 
 void TestWindowJobs::initTestCase()
 {
@@ -208,12 +236,7 @@ void TestWindowJobs::generateEditBurnAndGenerateAgain()
     QVERIFY(dir.isValid());
     HttpsTestServer server(m_certificates);
     QVERIFY2(server.isListening(), qPrintable(server.errorString()));
-    server.setResponder([](const RecordedRequest &request) {
-        const int k = segmentOf(request.body);
-        if (k < 0)
-            return ScriptedReply::page(400, "no such segment");
-        return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
-    });
+    server.setResponder(replyForSegment);
 
     const QString settingsFile = m_fixtures.filePath(QStringLiteral("subtitler.ini"));
     QVERIFY(testsupport::writeAll(settingsFile, "\xEF\xBB\xBF[General]\r\nfont_directory=" + m_fonts.toUtf8()
@@ -413,25 +436,14 @@ void TestWindowJobs::preciseTimingFromTheSettings()
     QVERIFY(dir.isValid());
     HttpsTestServer server(m_certificates);
     QVERIFY2(server.isListening(), qPrintable(server.errorString()));
-    server.setResponder([](const RecordedRequest &request) {
-        const int k = segmentOf(request.body);
-        if (k < 0)
-            return ScriptedReply::page(400, "no such segment");
-        return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
-    });
+    server.setResponder(replyForSegment);
     const QString settingsFile = dir.filePath(QStringLiteral("subtitler.ini"));
-    QVERIFY(testsupport::writeAll(settingsFile, "[General]\nfont_directory=" + m_fonts.toUtf8() + "\nasr_host="
-                                                    + server.hostAndPort().toUtf8() + "\nasr_credentials="
-                                                    + (appKey + QLatin1Char(':') + secretKey).toUtf8()
-                                                    + "\nasr_ca_file=" + m_certificates.caFile.toUtf8()
-                                                    + "\nsubtitle_timing=precise\n"));
+    QVERIFY(testsupport::writeAll(settingsFile, settingsWith(server, "subtitle_timing=precise\n")));
     const AppSettings settings = Settings::load(settingsFile);
     QVERIFY(settings.precise_timing);
     const JobBodies bodies = wireJobs(settings);
     MyMainWindow window(settings, bodies.generation, bodies.burnin);
-    window.launcher = [](const QUrl &) { return true; };
-    window.fileDialog = [this](QWidget *, const QString &, const QString &, const QString &) { return m_talk.video; };
-    window.show();
+    offerTalkVideo(window);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
@@ -460,25 +472,14 @@ void TestWindowJobs::correctionsFromTheSettings()
     QVERIFY(dir.isValid());
     HttpsTestServer server(m_certificates);
     QVERIFY2(server.isListening(), qPrintable(server.errorString()));
-    server.setResponder([](const RecordedRequest &request) {
-        const int k = segmentOf(request.body);
-        if (k < 0)
-            return ScriptedReply::page(400, "no such segment");
-        return ScriptedReply::json(textReply(replies.value(k, QStringLiteral("第%1段。").arg(k))));
-    });
+    server.setResponder(replyForSegment);
     QVERIFY(testsupport::writeAll(dir.filePath(QStringLiteral("错词.txt")), "# 每行一条\n大家=>各位\nre:(字幕)=>【\\1】\n"));
     const QString settingsFile = dir.filePath(QStringLiteral("subtitler.ini"));
-    QVERIFY(testsupport::writeAll(settingsFile, "[General]\nfont_directory=" + m_fonts.toUtf8() + "\nasr_host="
-                                                    + server.hostAndPort().toUtf8() + "\nasr_credentials="
-                                                    + (appKey + QLatin1Char(':') + secretKey).toUtf8()
-                                                    + "\nasr_ca_file=" + m_certificates.caFile.toUtf8()
-                                                    + "\nreplace_list=错词.txt\noutput_script=s2twp\n"));
+    QVERIFY(testsupport::writeAll(settingsFile, settingsWith(server, "replace_list=错词.txt\noutput_script=s2twp\n")));
     const AppSettings settings = Settings::load(settingsFile);
     const JobBodies bodies = wireJobs(settings);
     MyMainWindow window(settings, bodies.generation, bodies.burnin);
-    window.launcher = [](const QUrl &) { return true; };
-    window.fileDialog = [this](QWidget *, const QString &, const QString &, const QString &) { return m_talk.video; };
-    window.show();
+    offerTalkVideo(window);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QTest::mouseClick(window.pushButton, Qt::LeftButton);

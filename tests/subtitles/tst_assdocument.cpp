@@ -1,6 +1,7 @@
 #include "assdocument.h"
 #include "assimport.h"
 #include "fixtures.h"
+#include "subtitlerows.h"
 #include "subtitleserror.h"
 #include "workspace.h"
 
@@ -11,6 +12,9 @@ Q_DECLARE_METATYPE(Timeline)
 Q_DECLARE_METATYPE(SubtitleRows)
 
 namespace {
+
+using subtitlerows::describe;
+using subtitlerows::errorText;
 
 #ifdef Q_OS_WIN
 const QByteArray eol = "\r\n";
@@ -65,14 +69,6 @@ QByteArray document(const QString &styleLine, const QStringList &events)
     return bytes;
 }
 
-QStringList describe(const SubtitleRows &rows)
-{
-    QStringList lines;
-    for (const SubtitleRow &row : rows)
-        lines << row.start_time + QLatin1Char('|') + row.end_time + QLatin1Char('|') + row.text;
-    return lines;
-}
-
 TimelineEntry voice(int index, int start, int end, const QString &text)
 {
     return {QStringLiteral("true"), index, start, end, text};
@@ -98,11 +94,6 @@ SubtitleRows exampleTableRows()
         {QStringLiteral("00:00:02.00"), QStringLiteral("00:00:04.00"), QStringLiteral("欢迎来到我的频道今天")},
         {QStringLiteral("00:00:04.00"), QStringLiteral("00:00:05.00"), QStringLiteral("来聊聊字幕")},
     };
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace

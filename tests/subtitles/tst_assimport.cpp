@@ -5,6 +5,7 @@
 #include "assimport.h"
 #include "fixtures.h"
 #include "subtitlefile.h"
+#include "subtitlerows.h"
 #include "subtitleserror.h"
 #include "workspace.h"
 
@@ -15,23 +16,9 @@ Q_DECLARE_METATYPE(SubtitleRows)
 
 namespace {
 
-QStringList describe(const SubtitleRows &rows)
-{
-    QStringList lines;
-    for (const SubtitleRow &row : rows)
-        lines << row.start_time + QLatin1Char('|') + row.end_time + QLatin1Char('|') + row.text;
-    return lines;
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
-SubtitleRow row(const char *start, const char *end, const QString &text)
-{
-    return {QString::fromUtf8(start), QString::fromUtf8(end), text};
-}
+using subtitlerows::describe;
+using subtitlerows::errorText;
+using subtitlerows::row;
 
 // As another editor saves it: a byte-order mark, CR LF, comments, a project
 // section, several styles (one named like an event), Comment lines, override

@@ -2,18 +2,12 @@
 // typed texts read strictly, milliseconds read and shown.
 
 #include "assdocument.h"
+#include "subtitlerows.h"
 #include "subtitleserror.h"
 
 #include <QtTest>
 
-namespace {
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
+using subtitlerows::errorText;
 
 class TestAssTime : public QObject {
     Q_OBJECT

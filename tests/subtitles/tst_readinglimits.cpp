@@ -4,6 +4,7 @@
 
 #include "readinglimits.h"
 #include "subtitlemodel.h"
+#include "subtitlerows.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -12,14 +13,7 @@
 
 namespace {
 
-TimedRow row(qint64 start, qint64 end, const QString &text)
-{
-    TimedRow r;
-    r.startMs = start;
-    r.endMs = end;
-    r.text = text;
-    return r;
-}
+using subtitlerows::timed;
 
 // The header marks of every row, as the model gives them.
 QList<int> marks(const SubtitleModel &model)
@@ -60,47 +54,47 @@ void TestReadingLimits::breaches_data()
     QTest::addColumn<QStringList>("english");
 
     const QString sixteen = QStringLiteral("一二三四五六七八九十一二三四五六");
-    QTest::newRow("within every limit") << QVector<TimedRow>{row(0, 2000, QStringLiteral("大家好"))} << 0 << QStringList()
+    QTest::newRow("within every limit") << QVector<TimedRow>{timed(0, 2000, QStringLiteral("大家好"))} << 0 << QStringList()
                                         << QStringList();
     QTest::newRow("16 characters fit, 17 do not")
-        << QVector<TimedRow>{row(0, 3000, sixteen + QStringLiteral("七"))} << int(LineTooLong)
+        << QVector<TimedRow>{timed(0, 3000, sixteen + QStringLiteral("七"))} << int(LineTooLong)
         << QStringList{QStringLiteral("一行 17 字（上限 16）")} << QStringList{QStringLiteral("17 characters in a line, at most 16")};
     QTest::newRow("the longest line counts")
-        << QVector<TimedRow>{row(0, 4000, sixteen + QStringLiteral("\n短"))} << 0 << QStringList() << QStringList();
+        << QVector<TimedRow>{timed(0, 4000, sixteen + QStringLiteral("\n短"))} << 0 << QStringList() << QStringList();
     // 31 characters read in 2.5 s: 12.4 a second; the commas and the space
     // are not read.
     QTest::newRow("too fast")
-        << QVector<TimedRow>{row(62300, 64800, QStringLiteral("一二三四五六七八九十\n一二三四五六七八九十，\n一二三四五六七八九 十一"))}
+        << QVector<TimedRow>{timed(62300, 64800, QStringLiteral("一二三四五六七八九十\n一二三四五六七八九十，\n一二三四五六七八九 十一"))}
         << int(TooFast) << QStringList{QStringLiteral("每秒 12.4 字（上限 9）")}
         << QStringList{QStringLiteral("12.4 characters per second, at most 9")};
-    QTest::newRow("exactly nine a second") << QVector<TimedRow>{row(0, 1000, QStringLiteral("一二三四五六七八九"))} << 0
+    QTest::newRow("exactly nine a second") << QVector<TimedRow>{timed(0, 1000, QStringLiteral("一二三四五六七八九"))} << 0
                                            << QStringList() << QStringList();
     QTest::newRow("too short")
-        << QVector<TimedRow>{row(1000, 1500, QStringLiteral("好"))} << int(TooShort)
+        << QVector<TimedRow>{timed(1000, 1500, QStringLiteral("好"))} << int(TooShort)
         << QStringList{QStringLiteral("显示 0.50 秒（至少 0.8 秒）")} << QStringList{QStringLiteral("shown 0.50 seconds, at least 0.8")};
     QTest::newRow("too long")
-        << QVector<TimedRow>{row(0, 7005, QStringLiteral("好"))} << int(TooLong)
+        << QVector<TimedRow>{timed(0, 7005, QStringLiteral("好"))} << int(TooLong)
         << QStringList{QStringLiteral("显示 7.005 秒（至多 7 秒）")} << QStringList{QStringLiteral("shown 7.005 seconds, at most 7")};
     QTest::newRow("too close to the next")
-        << QVector<TimedRow>{row(0, 2000, QStringLiteral("一")), row(2040, 4000, QStringLiteral("二"))} << int(TooClose)
+        << QVector<TimedRow>{timed(0, 2000, QStringLiteral("一")), timed(2040, 4000, QStringLiteral("二"))} << int(TooClose)
         << QStringList{QStringLiteral("与下一行间隔 0.04 秒（至少 0.08 秒）")}
         << QStringList{QStringLiteral("0.04 seconds before the next row, at least 0.08")};
     QTest::newRow("overlapping the next")
-        << QVector<TimedRow>{row(0, 2300, QStringLiteral("一")), row(2000, 4000, QStringLiteral("二"))} << int(TooClose)
+        << QVector<TimedRow>{timed(0, 2300, QStringLiteral("一")), timed(2000, 4000, QStringLiteral("二"))} << int(TooClose)
         << QStringList{QStringLiteral("与下一行重叠 0.30 秒（间隔至少 0.08 秒）")}
         << QStringList{QStringLiteral("overlaps the next row by 0.30 seconds, at least 0.08 apart")};
     QTest::newRow("blank rows between are passed over")
-        << QVector<TimedRow>{row(0, 2000, QStringLiteral("一")), row(2000, 3000, QStringLiteral(" ")), row(2050, 4000, QStringLiteral("二"))}
+        << QVector<TimedRow>{timed(0, 2000, QStringLiteral("一")), timed(2000, 3000, QStringLiteral(" ")), timed(2050, 4000, QStringLiteral("二"))}
         << int(TooClose) << QStringList{QStringLiteral("与下一行间隔 0.05 秒（至少 0.08 秒）")}
         << QStringList{QStringLiteral("0.05 seconds before the next row, at least 0.08")};
     QTest::newRow("several at once, in order")
-        << QVector<TimedRow>{row(0, 300, sixteen + QStringLiteral("七")), row(300, 2000, QStringLiteral("二"))}
+        << QVector<TimedRow>{timed(0, 300, sixteen + QStringLiteral("七")), timed(300, 2000, QStringLiteral("二"))}
         << int(LineTooLong | TooFast | TooShort | TooClose)
         << QStringList{QStringLiteral("一行 17 字（上限 16）"), QStringLiteral("每秒 56.7 字（上限 9）"),
                        QStringLiteral("显示 0.30 秒（至少 0.8 秒）"), QStringLiteral("与下一行间隔 0.00 秒（至少 0.08 秒）")}
         << QStringList{QStringLiteral("17 characters in a line, at most 16"), QStringLiteral("56.7 characters per second, at most 9"),
                        QStringLiteral("shown 0.30 seconds, at least 0.8"), QStringLiteral("0.00 seconds before the next row, at least 0.08")};
-    QTest::newRow("a blank row breaks nothing") << QVector<TimedRow>{row(0, 60000, QStringLiteral("  "))} << 0
+    QTest::newRow("a blank row breaks nothing") << QVector<TimedRow>{timed(0, 60000, QStringLiteral("  "))} << 0
                                                 << QStringList() << QStringList();
 }
 
@@ -119,9 +113,9 @@ void TestReadingLimits::breaches()
 
 void TestReadingLimits::checkLines()
 {
-    QVector<TimedRow> rows = {row(0, 2000, QStringLiteral("大家好")), row(62300, 64800, QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一")),
-                              row(70000, 72000, QStringLiteral("好"))};
-    TimedRow unread = row(0, 0, QStringLiteral("坏"));
+    QVector<TimedRow> rows = {timed(0, 2000, QStringLiteral("大家好")), timed(62300, 64800, QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一")),
+                              timed(70000, 72000, QStringLiteral("好"))};
+    TimedRow unread = timed(0, 0, QStringLiteral("坏"));
     unread.startUnread = true;
     unread.startTyped = QStringLiteral("0:0x");
     rows.append(unread);
@@ -147,7 +141,7 @@ void TestReadingLimits::checkLines()
 void TestReadingLimits::headerMarks()
 {
     SubtitleModel model;
-    model.reset({row(0, 2000, QStringLiteral("大家好")), row(1000, 1500, QStringLiteral("好"))});
+    model.reset({timed(0, 2000, QStringLiteral("大家好")), timed(1000, 1500, QStringLiteral("好"))});
     QCOMPARE(model.markedcount(), 2);
     // The first overlaps the second, which is too short.
     QCOMPARE(model.headerData(0, Qt::Vertical, Qt::ToolTipRole).toString(),
@@ -180,7 +174,7 @@ void TestReadingLimits::marksFollowEachChange()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVector<TimedRow> rows;
     for (int i = 0; i < 200; ++i)
-        rows.append(row(i * 3000, i * 3000 + 2000, QStringLiteral("第%1行").arg(i)));
+        rows.append(timed(i * 3000, i * 3000 + 2000, QStringLiteral("第%1行").arg(i)));
     model.reset(rows);
     QCOMPARE(model.markedcount(), 0);
     qRegisterMetaType<Qt::Orientation>();
@@ -196,7 +190,7 @@ void TestReadingLimits::marksFollowEachChange()
 
     // A short row put in after row 10, then taken out again.
     header.clear();
-    model.insert(11, {row(32050, 32300, QStringLiteral("嗯"))});
+    model.insert(11, {timed(32050, 32300, QStringLiteral("嗯"))});
     QCOMPARE(model.markedcount(), 3); // 99 (now 100), 10 too close to it, and the new one too short
     QCOMPARE(marks(model), checked(model));
     QCOMPARE(header.size(), 1);

@@ -4,19 +4,13 @@
 
 #include "fixtures.h"
 #include "replacelist.h"
+#include "subtitlerows.h"
 #include "subtitleserror.h"
 #include "textreplace.h"
 
 #include <QtTest>
 
-namespace {
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
+using subtitlerows::errorText;
 
 class TestReplaceList : public QObject {
     Q_OBJECT

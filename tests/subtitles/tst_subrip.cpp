@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "subrip.h"
+#include "subtitlerows.h"
 #include "subtitleserror.h"
 
 #include <QtTest>
@@ -10,26 +11,12 @@ Q_DECLARE_METATYPE(SubtitleRows)
 
 namespace {
 
-QStringList describe(const SubtitleRows &rows)
-{
-    QStringList lines;
-    for (const SubtitleRow &row : rows)
-        lines << row.start_time + QLatin1Char('|') + row.end_time + QLatin1Char('|') + row.text;
-    return lines;
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
+using subtitlerows::describe;
+using subtitlerows::errorText;
+using subtitlerows::row;
 
 const QByteArray twoBlocks = "1\n00:00:01,000 --> 00:00:02,500\n大家好\n\n2\n00:00:03,000 --> 00:00:04,000\n欢迎\n\n";
 const QStringList twoRows = {QStringLiteral("00:00:01.00|00:00:02.50|大家好"), QStringLiteral("00:00:03.00|00:00:04.00|欢迎")};
-
-SubtitleRow row(const char *start, const char *end, const QString &text)
-{
-    return {QString::fromUtf8(start), QString::fromUtf8(end), text};
-}
 
 const QString badTime = QStringLiteral("invalid time text \"%1\": expected hours:minutes:seconds in digits, with an optional .fraction");
 

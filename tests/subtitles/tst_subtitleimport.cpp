@@ -7,6 +7,7 @@
 #include "subrip.h"
 #include "subtitlefile.h"
 #include "subtitleimport.h"
+#include "subtitlerows.h"
 #include "subtitleserror.h"
 
 #include <QtTest>
@@ -16,18 +17,8 @@ Q_DECLARE_METATYPE(SubtitleImport)
 
 namespace {
 
-QStringList describe(const SubtitleRows &rows)
-{
-    QStringList lines;
-    for (const SubtitleRow &row : rows)
-        lines << row.start_time + QLatin1Char('|') + row.end_time + QLatin1Char('|') + row.text;
-    return lines;
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
+using subtitlerows::describe;
+using subtitlerows::errorText;
 
 // A SubRip document of three entries with these texts, CR LF line ends as
 // Windows editors write them.

@@ -4,6 +4,7 @@
 // taken back on the model as the rows they touched.
 
 #include "rowedits.h"
+#include "subtitlerows.h"
 #include "tidy.h"
 
 #include <QAbstractItemModelTester>
@@ -14,18 +15,11 @@ Q_DECLARE_METATYPE(SplitAt)
 
 namespace {
 
-TimedRow row(qint64 start, qint64 end, const QString &text)
-{
-    TimedRow r;
-    r.startMs = start;
-    r.endMs = end;
-    r.text = text;
-    return r;
-}
+using subtitlerows::timed;
 
 TimedRow unreadable(const QString &typed, const QString &text)
 {
-    TimedRow r = row(0, 1000, text);
+    TimedRow r = timed(0, 1000, text);
     r.startUnread = true;
     r.startMs = 0;
     r.startTyped = typed;
@@ -82,59 +76,59 @@ void TestTidy::tidy_data()
     // 13 of 23 characters read before the cut: 6000 × 13 / 23 = 3391, on a
     // hundredth 3390; then the least gap opened between the two.
     QTest::newRow("a long row cut, timed by its characters")
-        << QVector<TimedRow>{row(0, 6000, QStringLiteral("今天下午，我们一起去公园散步，然后再去超市买点水果。"))}
+        << QVector<TimedRow>{timed(0, 6000, QStringLiteral("今天下午，我们一起去公园散步，然后再去超市买点水果。"))}
         << QStringList{QStringLiteral("0-3310 今天下午 我们一起去公园散步"), QStringLiteral("3390-6000 然后再去超市买点水果")}
         << QList<int>{1, 0, 0};
     QTest::newRow("an overlap ended where the next begins, then the gap opened")
-        << QVector<TimedRow>{row(0, 2500, QStringLiteral("一二")), row(2000, 4000, QStringLiteral("三四"))}
+        << QVector<TimedRow>{timed(0, 2500, QStringLiteral("一二")), timed(2000, 4000, QStringLiteral("三四"))}
         << QStringList{QStringLiteral("0-1920 一二"), QStringLiteral("2000-4000 三四")} << QList<int>{0, 0, 1};
     QTest::newRow("a short row held on into the silence")
-        << QVector<TimedRow>{row(1000, 1500, QStringLiteral("好")), row(4000, 6000, QStringLiteral("好的"))}
+        << QVector<TimedRow>{timed(1000, 1500, QStringLiteral("好")), timed(4000, 6000, QStringLiteral("好的"))}
         << QStringList{QStringLiteral("1000-1800 好"), QStringLiteral("4000-6000 好的")} << QList<int>{0, 0, 1};
     QTest::newRow("a short row without room merged with the nearer neighbour")
-        << QVector<TimedRow>{row(0, 2000, QStringLiteral("今天")), row(2000, 2300, QStringLiteral("天气")),
-                             row(2400, 4000, QStringLiteral("很好"))}
+        << QVector<TimedRow>{timed(0, 2000, QStringLiteral("今天")), timed(2000, 2300, QStringLiteral("天气")),
+                             timed(2400, 4000, QStringLiteral("很好"))}
         << QStringList{QStringLiteral("0-2300 今天天气"), QStringLiteral("2400-4000 很好")} << QList<int>{0, 1, 0};
     QTest::newRow("the other neighbour when the nearer one makes too long a row")
-        << QVector<TimedRow>{row(0, 2000, QStringLiteral("一二三四五六七八九十一二三四五")), row(2000, 2300, QStringLiteral("天气")),
-                             row(2400, 4000, QStringLiteral("很好"))}
+        << QVector<TimedRow>{timed(0, 2000, QStringLiteral("一二三四五六七八九十一二三四五")), timed(2000, 2300, QStringLiteral("天气")),
+                             timed(2400, 4000, QStringLiteral("很好"))}
         << QStringList{QStringLiteral("0-1920 一二三四五六七八九十一二三四五"), QStringLiteral("2000-4000 天气很好")}
         << QList<int>{0, 1, 1};
     QTest::newRow("a short row with no neighbour that fits is held on as far as it can")
-        << QVector<TimedRow>{row(0, 2000, QStringLiteral("一二三四五六七八九十一二三四五")), row(2000, 2300, QStringLiteral("天气")),
-                             row(2500, 4000, QStringLiteral("一二三四五六七八九十一二三四五"))}
+        << QVector<TimedRow>{timed(0, 2000, QStringLiteral("一二三四五六七八九十一二三四五")), timed(2000, 2300, QStringLiteral("天气")),
+                             timed(2500, 4000, QStringLiteral("一二三四五六七八九十一二三四五"))}
         << QStringList{QStringLiteral("0-1920 一二三四五六七八九十一二三四五"), QStringLiteral("2000-2420 天气"),
                        QStringLiteral("2500-4170 一二三四五六七八九十一二三四五")}
         << QList<int>{0, 0, 3};
     // 18 characters need two seconds at nine a second.
     QTest::newRow("a fast row held on")
-        << QVector<TimedRow>{row(0, 1000, QStringLiteral("一二三四五六七八九\n十一二三四五六七八")), row(5000, 6000, QStringLiteral("好的"))}
+        << QVector<TimedRow>{timed(0, 1000, QStringLiteral("一二三四五六七八九\n十一二三四五六七八")), timed(5000, 6000, QStringLiteral("好的"))}
         << QStringList{QStringLiteral("0-2000 一二三四五六七八九\n十一二三四五六七八"), QStringLiteral("5000-6000 好的")}
         << QList<int>{0, 0, 1};
     QTest::newRow("a short gap opened")
-        << QVector<TimedRow>{row(0, 2000, QStringLiteral("一")), row(2030, 4000, QStringLiteral("二"))}
+        << QVector<TimedRow>{timed(0, 2000, QStringLiteral("一")), timed(2030, 4000, QStringLiteral("二"))}
         << QStringList{QStringLiteral("0-1950 一"), QStringLiteral("2030-4000 二")} << QList<int>{0, 0, 1};
     QTest::newRow("never shorter than the shortest duration for a gap")
-        << QVector<TimedRow>{row(0, 820, QStringLiteral("一")), row(820, 3000, QStringLiteral("二"))}
+        << QVector<TimedRow>{timed(0, 820, QStringLiteral("一")), timed(820, 3000, QStringLiteral("二"))}
         << QStringList{QStringLiteral("0-800 一"), QStringLiteral("820-3000 二")} << QList<int>{0, 0, 1};
     QTest::newRow("rows that begin together become one")
-        << QVector<TimedRow>{row(1000, 3000, QStringLiteral("甲说")), row(1000, 3500, QStringLiteral("乙说"))}
+        << QVector<TimedRow>{timed(1000, 3000, QStringLiteral("甲说")), timed(1000, 3500, QStringLiteral("乙说"))}
         << QStringList{QStringLiteral("1000-3500 甲说乙说")} << QList<int>{0, 1, 0};
     QTest::newRow("nothing carried across a row whose times do not read")
-        << QVector<TimedRow>{row(0, 2000, QStringLiteral("一")), unreadable(QStringLiteral("x"), QStringLiteral("二")),
-                             row(2000, 4000, QStringLiteral("三"))}
+        << QVector<TimedRow>{timed(0, 2000, QStringLiteral("一")), unreadable(QStringLiteral("x"), QStringLiteral("二")),
+                             timed(2000, 4000, QStringLiteral("三"))}
         << QStringList{QStringLiteral("0-2000 一"), QStringLiteral("? 二"), QStringLiteral("2000-4000 三")}
         << QList<int>{0, 0, 0};
     QTest::newRow("blank rows between are left and passed over")
-        << QVector<TimedRow>{row(0, 2000, QStringLiteral("大家好")), row(2000, 5000, QStringLiteral(" ")),
-                             row(5000, 8000, QStringLiteral("谢谢"))}
+        << QVector<TimedRow>{timed(0, 2000, QStringLiteral("大家好")), timed(2000, 5000, QStringLiteral(" ")),
+                             timed(5000, 8000, QStringLiteral("谢谢"))}
         << QStringList{QStringLiteral("0-2000 大家好"), QStringLiteral("2000-5000  "), QStringLiteral("5000-8000 谢谢")}
         << QList<int>{0, 0, 0};
     QTest::newRow("every row shows the punctuation as set")
-        << QVector<TimedRow>{row(0, 2000, QStringLiteral("你好，世界。"))} << QStringList{QStringLiteral("0-2000 你好 世界")}
+        << QVector<TimedRow>{timed(0, 2000, QStringLiteral("你好，世界。"))} << QStringList{QStringLiteral("0-2000 你好 世界")}
         << QList<int>{0, 0, 0};
     QTest::newRow("rows within the limits stay as they are")
-        << QVector<TimedRow>{row(0, 2000, QStringLiteral("大家好")), row(2500, 5000, QStringLiteral("欢迎来到我的频道"))}
+        << QVector<TimedRow>{timed(0, 2000, QStringLiteral("大家好")), timed(2500, 5000, QStringLiteral("欢迎来到我的频道"))}
         << QStringList{QStringLiteral("0-2000 大家好"), QStringLiteral("2500-5000 欢迎来到我的频道")} << QList<int>{0, 0, 0};
     QTest::newRow("no rows") << QVector<TimedRow>{} << QStringList{} << QList<int>{0, 0, 0};
 }
@@ -190,7 +184,7 @@ void TestTidy::textIsNeverLost()
             const qint64 start = at + random.bounded(-500, 1500);
             const qint64 end = start + random.bounded(-200, 9000);
             at = std::max<qint64>(0, end);
-            rows.append(random.bounded(30) == 0 ? unreadable(QStringLiteral("?"), text) : row(std::max<qint64>(0, start), std::max<qint64>(0, end), text));
+            rows.append(random.bounded(30) == 0 ? unreadable(QStringLiteral("?"), text) : timed(std::max<qint64>(0, start), std::max<qint64>(0, end), text));
         }
         for (const Punctuation punctuation : {Punctuation::Spaces, Punctuation::Keep, Punctuation::Remove}) {
             ReadingLimits limits;
@@ -219,7 +213,7 @@ void TestTidy::hunksMakeAndRevokeTheChange()
     for (int i = 0; i < 3 * count; ++i) {
         // Every third row too long, every third after it too short.
         const QString text = i % 3 == 0 ? QStringLiteral("今天下午我们一起去公园散步然后再去超市") : QStringLiteral("第%1行").arg(i);
-        rows.append(row(i * 4000, i * 4000 + (i % 3 == 1 ? 300 : 3000), text));
+        rows.append(timed(i * 4000, i * 4000 + (i % 3 == 1 ? 300 : 3000), text));
     }
     const TidyResult result = tidyrows(rows, ReadingLimits{}, Punctuation::Spaces);
     QCOMPARE(result.split, count);
@@ -243,7 +237,7 @@ void TestTidy::splitrow_data()
     QTest::addColumn<SplitAt>("at");
     QTest::addColumn<QStringList>("rows");
 
-    const TimedRow park = row(10000, 14000, QStringLiteral("今天天气很好，我们去公园吧"));
+    const TimedRow park = timed(10000, 14000, QStringLiteral("今天天气很好，我们去公园吧"));
     QTest::newRow("at the playhead, the text at the comma near it")
         << park << SplitAt{qint64(12340), std::nullopt}
         << QStringList{QStringLiteral("10000-12340 今天天气很好，"), QStringLiteral("12340-14000 我们去公园吧")};
@@ -260,18 +254,18 @@ void TestTidy::splitrow_data()
         << park << SplitAt{qint64(13000), 2}
         << QStringList{QStringLiteral("10000-13000 今天"), QStringLiteral("13000-14000 天气很好，我们去公园吧")};
     QTest::newRow("the playhead's share of the text")
-        << row(0, 10000, QStringLiteral("一二三四五六七八九十")) << SplitAt{qint64(3000), std::nullopt}
+        << timed(0, 10000, QStringLiteral("一二三四五六七八九十")) << SplitAt{qint64(3000), std::nullopt}
         << QStringList{QStringLiteral("0-3000 一二三"), QStringLiteral("3000-10000 四五六七八九十")};
     QTest::newRow("between words, the blank gone")
-        << row(0, 3000, QStringLiteral("hello wonderful world")) << SplitAt{qint64(1500), std::nullopt}
+        << timed(0, 3000, QStringLiteral("hello wonderful world")) << SplitAt{qint64(1500), std::nullopt}
         << QStringList{QStringLiteral("0-1500 hello"), QStringLiteral("1500-3000 wonderful world")};
     QTest::newRow("one word: all of it in the first row")
-        << row(0, 3000, QStringLiteral("wonderful")) << SplitAt{}
+        << timed(0, 3000, QStringLiteral("wonderful")) << SplitAt{}
         << QStringList{QStringLiteral("0-1500 wonderful"), QStringLiteral("1500-3000 ")};
     QTest::newRow("the time on a hundredth, inside the row")
-        << row(1000, 1020, QStringLiteral("一二")) << SplitAt{qint64(1001), std::nullopt}
+        << timed(1000, 1020, QStringLiteral("一二")) << SplitAt{qint64(1001), std::nullopt}
         << QStringList{QStringLiteral("1000-1010 一"), QStringLiteral("1010-1020 二")};
-    QTest::newRow("too short to split") << row(1000, 1015, QStringLiteral("一二")) << SplitAt{} << QStringList{};
+    QTest::newRow("too short to split") << timed(1000, 1015, QStringLiteral("一二")) << SplitAt{} << QStringList{};
     QTest::newRow("times that do not read") << unreadable(QStringLiteral("x"), QStringLiteral("一二")) << SplitAt{}
                                             << QStringList{};
 }
@@ -293,15 +287,15 @@ void TestTidy::splitrow()
 
 void TestTidy::mergerows()
 {
-    QCOMPARE(describe({::mergerows(row(1000, 2000, QStringLiteral("今天下午 ")), row(2100, 4000, QStringLiteral("我们去公园")))}),
+    QCOMPARE(describe({::mergerows(timed(1000, 2000, QStringLiteral("今天下午 ")), timed(2100, 4000, QStringLiteral("我们去公园")))}),
              QStringList{QStringLiteral("1000-4000 今天下午我们去公园")});
-    QCOMPARE(describe({::mergerows(row(0, 2000, QStringLiteral("Hello")), row(2000, 3000, QStringLiteral("world")))}),
+    QCOMPARE(describe({::mergerows(timed(0, 2000, QStringLiteral("Hello")), timed(2000, 3000, QStringLiteral("world")))}),
              QStringList{QStringLiteral("0-3000 Hello world")});
     // The second's end as it stands, even when it does not read.
-    TimedRow second = row(2000, 3000, QStringLiteral("二"));
+    TimedRow second = timed(2000, 3000, QStringLiteral("二"));
     second.endUnread = true;
     second.endTyped = QStringLiteral("later");
-    const TimedRow merged = ::mergerows(row(0, 1000, QStringLiteral("一")), second);
+    const TimedRow merged = ::mergerows(timed(0, 1000, QStringLiteral("一")), second);
     QVERIFY(merged.endUnread);
     QCOMPARE(merged.endTyped, QStringLiteral("later"));
     QCOMPARE(merged.startMs, qint64(0));

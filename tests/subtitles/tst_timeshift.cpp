@@ -1,6 +1,7 @@
 // Shifting rows in time: amounts to the hundredth, rows that reach zero
 // exactly, and a shift that would put any row before zero refused whole.
 
+#include "subtitlerows.h"
 #include "subtitleserror.h"
 #include "timeshift.h"
 
@@ -13,13 +14,7 @@ SubtitleRow row(const char *start, const char *end, const char *text = "字幕")
     return {QString::fromUtf8(start), QString::fromUtf8(end), QString::fromUtf8(text)};
 }
 
-QStringList times(const SubtitleRows &rows)
-{
-    QStringList out;
-    for (const SubtitleRow &each : rows)
-        out << each.start_time + QLatin1Char('|') + each.end_time + QLatin1Char('|') + each.text;
-    return out;
-}
+using subtitlerows::describe;
 
 } // namespace
 
@@ -105,7 +100,7 @@ void TestTimeShift::shifts()
     QFETCH(SubtitleRows, rows);
     QFETCH(qint64, millis);
     QFETCH(QStringList, shifted);
-    QCOMPARE(times(shiftedrows(rows, millis)), shifted);
+    QCOMPARE(describe(shiftedrows(rows, millis)), shifted);
     QVector<TimedRow> timed;
     for (const SubtitleRow &each : rows)
         timed << timedrow(each);

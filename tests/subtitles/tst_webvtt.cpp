@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 #include "subtitlefile.h"
+#include "subtitlerows.h"
 #include "subtitleserror.h"
 #include "webvtt.h"
 
@@ -11,23 +12,9 @@
 
 namespace {
 
-QStringList describe(const SubtitleRows &rows)
-{
-    QStringList lines;
-    for (const SubtitleRow &row : rows)
-        lines << row.start_time + QLatin1Char('|') + row.end_time + QLatin1Char('|') + row.text;
-    return lines;
-}
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
-SubtitleRow row(const char *start, const char *end, const QString &text)
-{
-    return {QString::fromUtf8(start), QString::fromUtf8(end), text};
-}
+using subtitlerows::describe;
+using subtitlerows::errorText;
+using subtitlerows::row;
 
 // A timestamp as a WebVTT file must write it: "mm:ss.ttt" or
 // "hh...:mm:ss.ttt" with at least two digits of hours; minutes and seconds
