@@ -8,13 +8,9 @@
 #include "hunkschange.h"
 #include "rowschange.h"
 #include "subtitleserror.h"
+#include "tablelook.h"
 
-#include <QBrush>
-#include <QFont>
-#include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -27,60 +23,6 @@ namespace {
 constexpr qint64 insertedRowMillis = 2000;
 // Steps kept for 撤销: far more than a session needs.
 constexpr int historySteps = 1000;
-
-// How the view shows the model: marked times in red, the header as the
-// window always had it, and a row's reading-limit marker as a square.
-class TableLook : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-
-    QPixmap marker(const QColor &colour) const
-    {
-        if (m_marker.isNull() || m_markerColour != colour) {
-            m_marker = QPixmap(10, 10);
-            m_marker.fill(colour);
-            m_markerColour = colour;
-        }
-        return m_marker;
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role == Qt::ForegroundRole)
-            return QIdentityProxyModel::data(index, SubtitleModel::MarkedRole).toBool() ? QVariant(QBrush(Qt::red))
-                                                                                       : QVariant();
-        return QIdentityProxyModel::data(index, role);
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal) {
-            if (role == Qt::FontRole) {
-                QFont font;
-                font.setFamily(QStringLiteral("song"));
-                font.setPointSize(8);
-                font.setBold(true);
-                return font;
-            }
-            if (role == Qt::ForegroundRole)
-                return QBrush(QColor(0, 0, 0));
-            if (role == Qt::TextAlignmentRole)
-                return int(Qt::AlignHCenter | Qt::AlignVCenter);
-        }
-        // A row's marker colour drawn as a square: the header draws icons only.
-        if (orientation == Qt::Vertical && role == Qt::DecorationRole) {
-            const QVariant colour = QIdentityProxyModel::headerData(section, orientation, role);
-            if (colour.userType() == QMetaType::QColor)
-                return marker(colour.value<QColor>());
-            return colour;
-        }
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-
-private:
-    mutable QPixmap m_marker;
-    mutable QColor m_markerColour;
-};
 
 } // namespace
 
@@ -224,6 +166,7 @@ SubtitleTable::SubtitleTable(QTableView *view, QObject *parent)
     , m_view(view)
     , m_model(new SubtitleModel(this))
 {
+    view->setVerticalHeader(new RowHeader(view));
     auto *look = new TableLook(this);
     look->setSourceModel(m_model);
     view->setModel(look);

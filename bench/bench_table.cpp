@@ -42,6 +42,7 @@
 #include <QTextCodec>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <malloc.h>
@@ -245,7 +246,9 @@ int main(int argc, char *argv[])
             QApplication::quit();
             return;
         }
-        next.start(std::max(0, int(double(keys.size()) * gapMs - double(clock.nsecsElapsed()) / 1e6)));
+        // Rounded up: a timer started for the whole milliseconds left would
+        // press the key before it is due.
+        next.start(std::max(0, int(std::ceil(double(keys.size()) * gapMs - double(clock.nsecsElapsed()) / 1e6))));
     };
     QObject::connect(&next, &QTimer::timeout, press);
     clock.start();

@@ -268,6 +268,22 @@ void RowToolsTest::markersFollowTheRows()
     QVERIFY(marked(1));
     QCOMPARE(model->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString(), QStringLiteral("显示 0.40 秒（至少 0.8 秒）"));
     QVERIFY(model->headerData(1, Qt::Vertical, Qt::BackgroundRole).isValid());
+    // The marked row's section is painted in the tint, the others as before.
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QHeaderView *header = table->verticalHeader();
+        QTRY_VERIFY(header->width() > 4);
+        const QImage painted = header->grab().toImage();
+        const auto sectionColour = [&](int row) {
+            return painted.pixelColor(header->width() - 4,
+                                      header->sectionViewportPosition(row) + header->sectionSize(row) / 2);
+        };
+        const QColor marked1 = sectionColour(1);
+        const QColor plain0 = sectionColour(0);
+        QVERIFY2(marked1.red() - marked1.blue() > 40, qPrintable(marked1.name()));
+        QVERIFY2(std::abs(plain0.red() - plain0.blue()) < 20, qPrintable(plain0.name()));
+    }
     tablecells::settext(table, 2, 0, QStringLiteral("00:00:14.93"));
     QVERIFY(marked(1)); // now also too close to the next
     QVERIFY(model->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString().contains(QStringLiteral("与下一行间隔 0.03 秒")));
