@@ -340,6 +340,32 @@ SubtitleRows importTelling(const QString &path, CommandContext &context)
     return read.rows;
 }
 
+// What burn and mux start from: the output checked against the files the
+// run reads (never written over, whatever --overwrite says) and its folder,
+// then the rows of --subtitles in the chosen look. `videoIs` names the video
+// in the refusal.
+template <typename Request>
+ControlSnapshot styledSnapshot(const Request &request, const QString &output, const QString &videoIs,
+                               const SubtitleLook &look, CommandContext &context)
+{
+    refuse(checkOutput(output, {{request.video, request.subtitles}, false, request.overwrite}),
+           [&videoIs](const QString &path, int input) {
+               return input == 0 ? QStringLiteral("--output %1 is %2; it is never written over: give another "
+                                                  "--output").arg(path, videoIs)
+                                 : QStringLiteral("--output %1 is the subtitle file given with --subtitles; it is never "
+                                                  "written over: give another --output").arg(path);
+           });
+    const QString folder = QFileInfo(output).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw CommandError(QStringLiteral("the folder %1 of the output does not exist").arg(folder));
+
+    ControlSnapshot snapshot = request.controls;
+    snapshot.filename = request.video;
+    snapshot.look = request.look.over(look);
+    snapshot.rowlist = importTelling(request.subtitles, context);
+    return snapshot;
+}
+
 // The settings' quality and speed, this run's options over them.
 BurnQuality qualityFor(const BurnRequest &request, const AppSettings &settings)
 {
@@ -359,22 +385,8 @@ QString burnOne(const BurnRequest &request, const BurnQuality &quality, const Su
                 CommandContext &context)
 {
     const QString output = request.output.isEmpty() ? defaultOutput(request.video) : request.output;
-    // Never over what the run reads, whatever --overwrite says.
-    refuse(checkOutput(output, {{request.video, request.subtitles}, false, request.overwrite}),
-           [](const QString &path, int input) {
-               return input == 0 ? QStringLiteral("--output %1 is the video to burn; it is never written over: give "
-                                                  "another --output").arg(path)
-                                 : QStringLiteral("--output %1 is the subtitle file given with --subtitles; it is never "
-                                                  "written over: give another --output").arg(path);
-           });
-    const QString folder = QFileInfo(output).absolutePath();
-    if (!QFileInfo(folder).isDir())
-        throw CommandError(QStringLiteral("the folder %1 of the output does not exist").arg(folder));
-
-    ControlSnapshot snapshot = request.controls;
-    snapshot.filename = request.video;
-    snapshot.look = request.look.over(look);
-    snapshot.rowlist = importTelling(request.subtitles, context);
+    const ControlSnapshot snapshot =
+        styledSnapshot(request, output, QStringLiteral("the video to burn"), look, context);
     const JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [](const SubtitleRows &) {});
     // The job's own steps: ffmpeg writes beside the output, which appears
     // only once it has finished cleanly, and never over the source video.
@@ -400,22 +412,8 @@ namespace {
 
 QString muxOne(const MuxRequest &request, const MuxSetup &setup, const SubtitleLook &look, CommandContext &context)
 {
-    // Never over what the run reads, whatever --overwrite says.
-    refuse(checkOutput(request.output, {{request.video, request.subtitles}, false, request.overwrite}),
-           [](const QString &path, int input) {
-               return input == 0 ? QStringLiteral("--output %1 is the video; it is never written over: give another "
-                                                  "--output").arg(path)
-                                 : QStringLiteral("--output %1 is the subtitle file given with --subtitles; it is never "
-                                                  "written over: give another --output").arg(path);
-           });
-    const QString folder = QFileInfo(request.output).absolutePath();
-    if (!QFileInfo(folder).isDir())
-        throw CommandError(QStringLiteral("the folder %1 of the output does not exist").arg(folder));
-
-    ControlSnapshot snapshot = request.controls;
-    snapshot.filename = request.video;
-    snapshot.look = request.look.over(look);
-    snapshot.rowlist = importTelling(request.subtitles, context);
+    const ControlSnapshot snapshot =
+        styledSnapshot(request, request.output, QStringLiteral("the video"), look, context);
     const JobOutlet outlet = context.printer.outlet(context.stop.get_token(), [](const SubtitleRows &) {});
     const MuxResult result = MuxJob(context.transcoder, setup).mux(snapshot, request.output, outlet);
     QString summary = QStringLiteral("wrote ") + request.output;

@@ -441,14 +441,10 @@ QByteArray defaultFile()
     return defaultFileText();
 }
 
-AppSettings load(const QString &path)
+QByteArray readFile(const QString &path)
 {
-    bool created = false;
-    if (!QFileInfo::exists(path))
-        created = createDefaultFile(path);
     if (!QFileInfo(path).isFile())
         throw SettingsError("the settings file " + path.toStdString() + " is not a regular file");
-
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SettingsError(QStringLiteral("cannot read the settings file %1: %2").arg(path, file.errorString()).toStdString());
@@ -456,7 +452,15 @@ AppSettings load(const QString &path)
     const QByteArray text = file.read(maxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw SettingsError(QStringLiteral("cannot read the settings file %1: %2").arg(path, file.errorString()).toStdString());
-    AppSettings settings = parse(text, path);
+    return text;
+}
+
+AppSettings load(const QString &path)
+{
+    bool created = false;
+    if (!QFileInfo::exists(path))
+        created = createDefaultFile(path);
+    AppSettings settings = parse(readFile(path), path);
     const QString folder = QFileInfo(path).absolutePath();
     settings.font_directory = fromFolder(folder, settings.font_directory);
     settings.asr_ca_file = fromFolder(folder, settings.asr_ca_file);

@@ -97,6 +97,10 @@ QString filePath();
 // its default value. Returns false when the file exists already.
 bool createDefaultFile(const QString &path);
 
+// The bytes of the settings file at `path`, a regular file; one past
+// maxFileBytes at the most, which parse() refuses.
+QByteArray readFile(const QString &path);
+
 // Reads `path`, creating it first when missing (whole or not at all, readable
 // by its owner only). Relative font_directory, asr_ca_file and replace_list values are
 // taken from the settings file's own folder.

@@ -2,7 +2,6 @@
 
 #include "wholefile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QList>
 
@@ -227,14 +226,7 @@ void save(const QString &path, const SettingValues &changed)
     }
     if (!QFileInfo::exists(path))
         createDefaultFile(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SettingsError(QStringLiteral("cannot read the settings file %1: %2").arg(path, file.errorString()).toStdString());
-    const QByteArray text = file.read(maxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw SettingsError(QStringLiteral("cannot read the settings file %1: %2").arg(path, file.errorString()).toStdString());
-    file.close();
-    const QByteArray updated = updatedText(text, changed);
+    const QByteArray updated = updatedText(readFile(path), changed);
     // What is written is what start-up reads, or nothing is written.
     parse(updated, path);
     try {
