@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,16 @@ QStringList mpvarguments(const PlayerOptions &options)
 MpvPlayer::MpvPlayer(QObject *parent)
     : QObject(parent)
 {
+    // mpv can hang before its first frame (a sound or video output that
+    // never answers) and would then say nothing at all.
+    m_firstFrame.setSingleShot(true);
+    connect(&m_firstFrame, &QTimer::timeout, this, [this] {
+        if (running() && !m_loaded)
+            fail(QStringLiteral("the player (%1) showed nothing of \"%2\" within %3 s and was stopped%4")
+                     .arg(m_program, m_video)
+                     .arg(m_firstFrame.interval() / 1000)
+                     .arg(m_lastError.isEmpty() ? QString() : QStringLiteral(": ") + m_lastError));
+    });
 }
 
 MpvPlayer::~MpvPlayer()
@@ -126,6 +137,7 @@ void MpvPlayer::start(const PlayerOptions &options)
     m_child = child;
     m_pid = m_children.processid(child);
     m_program = options.program;
+    m_firstFrame.setInterval(std::max(1, options.firstFrameSeconds) * 1000);
     m_socket = socket;
     m_lastError.clear();
     connect(socket, &QLocalSocket::readyRead, this, &MpvPlayer::readlines);
@@ -154,6 +166,7 @@ void MpvPlayer::stop()
     m_video.clear();
     m_loaded = false;
     m_fileLoaded = false;
+    m_firstFrame.stop();
     m_pending = nullptr;
     m_stopAt.reset();
     m_position = 0;
@@ -180,6 +193,8 @@ void MpvPlayer::load(const QString &video, const QString &subtitles)
     m_stopAt.reset();
     command({QStringLiteral("loadfile"), video, QStringLiteral("replace")});
     setplaying(false);
+    if (running())
+        m_firstFrame.start();
 }
 
 void MpvPlayer::whenloaded(std::function<void()> action)
@@ -322,6 +337,7 @@ void MpvPlayer::checkshown()
             const QJsonObject shape = params.data.toObject();
             m_size = QSize(shape.value(QStringLiteral("dw")).toInt(), shape.value(QStringLiteral("dh")).toInt());
             m_loaded = true;
+            m_firstFrame.stop();
             // What was asked for meanwhile goes first: what the loaded()
             // handlers ask for comes after it.
             if (m_pending) {

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,7 @@ struct PlayerOptions {
     QString program = QStringLiteral("mpv"); // looked up on the search path unless it holds a slash
     quint64 window = 0;                        // the X window it draws into (--wid); 0: a window of its own
     QString videoOutput;                       // --vo, a list mpv tries in order; empty: mpv's own choice
+    int firstFrameSeconds = 30;                // a load that shows no frame by then fails
 };
 
 // The video output named by ORVENDEL_PLAYER_VO (for instance x11), else
@@ -63,6 +65,8 @@ public:
 
     // Opens the video with this subtitle file, paused; loaded() once its
     // first frame is shown. A seek or span asked for meanwhile waits for it.
+    // No frame within the options' firstFrameSeconds: mpv is ended and
+    // failed() says so.
     void load(const QString &video, const QString &subtitles);
     QString video() const { return m_video; }
     bool isloaded() const { return m_loaded; }
@@ -123,6 +127,7 @@ private:
     QString m_subtitles;
     bool m_loaded = false;
     bool m_fileLoaded = false; // mpv has opened the file; its first frame may not be shown yet
+    QTimer m_firstFrame;       // from a load until its first frame is shown
     std::function<void()> m_pending; // the last seek or span asked for before the video was shown
     QSize m_size;
     double m_position = 0;

@@ -1,6 +1,7 @@
 // The real mpv driven over its socket, with its null video output: which
 // frame a seek shows, a span played to its end, steps, the subtitle file
-// read again, and mpv never outliving its player, its program or a failure.
+// read again, and mpv never outliving its player, its program or a failure
+// (a player that shows nothing included).
 
 #include "fixtures.h"
 #include "mpvplayer.h"
@@ -63,6 +64,7 @@ private slots:
     void killedPlayerSaysSo();
     void missingProgramIsRefused();
     void fileThatDoesNotPlaySaysSo();
+    void playerThatShowsNothingIsStopped();
     void stopAndDestructionEndMpv();
     void mpvEndsWithTheProgram();
 
@@ -251,6 +253,29 @@ void MpvPlayerTest::fileThatDoesNotPlaySaysSo()
     const QString why = failed.at(0).at(0).toString();
     QVERIFY2(why.startsWith(QStringLiteral("mpv cannot play \"%1\"").arg(notes)), qPrintable(why));
     QVERIFY(!m_player->running());
+}
+
+// A player that hangs before its first frame (as mpv does on a sound
+// output that never answers) is ended and said to have failed.
+void MpvPlayerTest::playerThatShowsNothingIsStopped()
+{
+    const QString silent = m_fixtures.filePath(QStringLiteral("silent-mpv"));
+    QVERIFY(testsupport::writeAll(silent, "#!/bin/sh\nexec sleep 600\n"));
+    QVERIFY(QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    PlayerOptions options;
+    options.program = silent;
+    options.firstFrameSeconds = 1;
+    m_player->start(options);
+    const qint64 pid = m_player->pid();
+    QVERIFY(pid > 0);
+    QSignalSpy failed(m_player.get(), &MpvPlayer::failed);
+    m_player->load(m_video, m_subtitles->path());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, kPatience);
+    const QString why = failed.at(0).at(0).toString();
+    QVERIFY2(why == QStringLiteral("the player (%1) showed nothing of \"%2\" within 1 s and was stopped").arg(silent, m_video),
+             qPrintable(why));
+    QVERIFY(!m_player->running());
+    QVERIFY(processEnded(pid));
 }
 
 void MpvPlayerTest::stopAndDestructionEndMpv()
