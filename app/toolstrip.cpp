@@ -41,6 +41,7 @@ QList<StripButton> ToolStrip::buttons()
         {QStringLiteral("actionUndo"), QStringLiteral("edit-undo"), QStringLiteral("undo")},
         {QStringLiteral("actionRedo"), QStringLiteral("edit-redo"), QStringLiteral("redo")},
         {QStringLiteral("actionPreview"), QStringLiteral("media-playback-start"), QStringLiteral("preview")},
+        {QStringLiteral("actionMux"), QStringLiteral("video-x-generic"), QStringLiteral("mux")},
         {QStringLiteral("actionFind"), QStringLiteral("edit-find-replace"), QStringLiteral("find")},
         {QStringLiteral("actionTidy"), QStringLiteral("format-justify-fill"), QStringLiteral("tidy")},
         {QStringLiteral("actionBatch"), QStringLiteral("folder-videos"), QStringLiteral("batch")},

@@ -103,8 +103,8 @@ void ToolStripTest::cleanup()
 void ToolStripTest::buttonsShowTheirActions()
 {
     auto window = m_folder.makeWindow();
-    const QStringList wanted{"actionImport", "actionExport",   "actionUndo",     "actionRedo",
-                             "actionPreview", "actionSettings", "actionShortcuts"};
+    const QStringList wanted{"actionImport", "actionExport",   "actionUndo",     "actionRedo",     "actionPreview",
+                             "actionMux",    "actionSettings", "actionShortcuts"};
     QStringList shown;
     for (const StripButton &entry : ToolStrip::buttons()) {
         QAction *action = actionOf(*window, entry.action);
