@@ -223,7 +223,7 @@ void BurnInJob::followburnin(const ChildHandle &child, const QString &output, st
 void BurnInJob::followpromptly(const ChildHandle &child, const QString &output, std::optional<double> duration,
                                const JobOutlet &outlet)
 {
-    followreport(m_transcoder, child, duration, outlet);
+    followreport(m_transcoder, child, duration, outlet, QStringLiteral("编码"));
     if (outlet.cancel.stop_requested()) {
         QFile::remove(output);
         throw JobCancelled();

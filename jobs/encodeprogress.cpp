@@ -81,15 +81,16 @@ QString clocktext(double seconds)
     return QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
 }
 
-QString encodetext(const EncodeProgress &progress, std::optional<double> duration, double elapsedSeconds)
+QString encodetext(const EncodeProgress &progress, std::optional<double> duration, double elapsedSeconds,
+                   const QString &doing)
 {
     if (!progress.position())
         return {};
     const double position = *progress.position();
     if (!duration || *duration <= 0)
-        return QStringLiteral("编码 %1").arg(clocktext(position));
+        return QStringLiteral("%1 %2").arg(doing, clocktext(position));
     const double done = std::min(position, *duration);
-    QString text = QStringLiteral("编码 %1 / %2").arg(clocktext(done), clocktext(std::round(*duration)));
+    QString text = QStringLiteral("%1 %2 / %3").arg(doing, clocktext(done), clocktext(std::round(*duration)));
     std::optional<double> left;
     if (progress.speed() && *progress.speed() > 0)
         left = (*duration - done) / *progress.speed();

@@ -33,7 +33,9 @@ private:
 // mm:ss, or h:mm:ss from an hour on; whole seconds, rounded down.
 QString clocktext(double seconds);
 
-// "编码 04:10 / 20:00，剩余约 03:25": the position against the duration and
-// the time left (from ffmpeg's speed, else from the time spent so far).
-// Without a duration, the position alone; without a position, nothing.
-QString encodetext(const EncodeProgress &progress, std::optional<double> duration, double elapsedSeconds);
+// "编码 04:10 / 20:00，剩余约 03:25": what is being done (`doing`), the
+// position against the duration and the time left (from ffmpeg's speed,
+// else from the time spent so far). Without a duration, the position alone;
+// without a position, nothing.
+QString encodetext(const EncodeProgress &progress, std::optional<double> duration, double elapsedSeconds,
+                   const QString &doing = QStringLiteral("编码"));

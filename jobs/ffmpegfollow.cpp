@@ -38,7 +38,7 @@ MediaInfo probevideo(Transcoder &transcoder, const QString &video, const std::st
 }
 
 void followreport(Transcoder &transcoder, const ChildHandle &child, std::optional<double> duration,
-                  const JobOutlet &outlet, int from)
+                  const JobOutlet &outlet, const QString &doing, int from)
 {
     EncodeProgress report;
     QString shown;
@@ -47,7 +47,7 @@ void followreport(Transcoder &transcoder, const ChildHandle &child, std::optiona
     for (bool closed = false; !closed && !outlet.cancel.stop_requested();) {
         report.feed(transcoder.waitoutput(child, reportWait, closed));
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const QString text = report.ended() ? QString() : encodetext(report, duration, elapsed);
+        const QString text = report.ended() ? QString() : encodetext(report, duration, elapsed, doing);
         if (text != shown)
             outlet.setstatus(shown = text);
         int reached = percent;

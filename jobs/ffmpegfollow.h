@@ -19,9 +19,9 @@ MediaInfo probevideo(Transcoder &transcoder, const QString &video, const std::st
 // Reads ffmpeg's report as it comes and returns once ffmpeg has ended or
 // the job was cancelled (the caller tells which): the bar follows the time
 // done against `duration` from `from` to 99 (99 when the report ends), the
-// status line what ffmpeg reports, cleared at the end.
+// status line what ffmpeg reports as `doing` (encodetext), cleared at the end.
 void followreport(Transcoder &transcoder, const ChildHandle &child, std::optional<double> duration,
-                  const JobOutlet &outlet, int from = 20);
+                  const JobOutlet &outlet, const QString &doing, int from = 20);
 
 // Why ffmpeg, ended with `status` after writing `said` to its log, made no
 // output: its first error, the partial file it wrote to named as the

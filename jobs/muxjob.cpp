@@ -122,7 +122,7 @@ MuxResult MuxJob::mux(const ControlSnapshot &snapshot, const QString &output, co
     {
         const std::stop_callback stopFfmpeg(outlet.cancel, [this] { m_transcoder.stopchildren(); });
         child = m_transcoder.startmux(arguments, log, outlet.cancel);
-        followreport(m_transcoder, child, media.duration, outlet);
+        followreport(m_transcoder, child, media.duration, outlet, QStringLiteral("封装"));
     }
     const ChildStatus status = m_transcoder.status(child);
     const QByteArray said = FfmpegLog::readlog(log);

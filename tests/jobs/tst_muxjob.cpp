@@ -183,6 +183,9 @@ void TestMuxJob::streamsAreCopiedWithTheSubtitles()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(recorder.progress().first(), QStringLiteral("0"));
     QCOMPARE(recorder.progress().last(), QStringLiteral("100"));
+    // The status line says what is done: no encoding here.
+    for (const QString &status : recorder.statuses())
+        QVERIFY2(status.isEmpty() || status.startsWith(QStringLiteral("封装 ")), qPrintable(status));
     QCOMPARE(jobtest::folderEntries(dir.filePath(QStringLiteral("out"))), QStringList{QFileInfo(output).fileName()});
     QCOMPARE(transcoder.listedchildren(), std::size_t(0));
 
