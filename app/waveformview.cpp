@@ -359,8 +359,8 @@ void WaveformView::mouseReleaseEvent(QMouseEvent *event)
     const Hit hit = m_press->hit;
     const SpanTimes before = m_press->before;
     const double pressMs = m_press->ms;
-    const std::optional<SpanTimes> after =
-        moved && hit.row >= 0 ? std::optional<SpanTimes>(draggedto(event)) : std::nullopt;
+    const bool dragged = moved && hit.row >= 0;
+    const SpanTimes after = dragged ? draggedto(event) : before;
     // Settled before the signals, whose receivers may hand over new rows.
     m_press.reset();
     m_live.reset();
@@ -372,8 +372,8 @@ void WaveformView::mouseReleaseEvent(QMouseEvent *event)
         if (track > 0)
             at = std::min(at, track);
         emit seekrequested(at);
-    } else if (after && *after != before) {
-        emit spanchanged(hit.row, after->startMs, after->endMs);
+    } else if (dragged && after != before) {
+        emit spanchanged(hit.row, after.startMs, after.endMs);
     }
 }
 
